@@ -1,0 +1,74 @@
+# The plug-in: one JUCE plug-in target whose shared-code library (TWNDL) holds our processor and the JUCE
+# modules, and which the format wrappers (VST3, LV2, Standalone), the tests and the tools all link.
+
+set(TWNDL_LV2_URI "https://fernlight.audio/plugins/TWNDL")
+
+juce_add_plugin(TWNDL
+    PRODUCT_NAME "TWNDL"
+    COMPANY_NAME "fernlight"
+    COMPANY_WEBSITE "https://fernlight.audio"
+    BUNDLE_ID "com.fernlight.TWNDL"
+    VERSION "1.0.0"
+    DESCRIPTION "Delay for insane people."
+    PLUGIN_MANUFACTURER_CODE Fnlt
+    PLUGIN_CODE Twnd
+    FORMATS VST3 LV2 Standalone
+    LV2URI "${TWNDL_LV2_URI}"
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Fx Delay)
+
+set(TWNDL_SOURCES
+    source/wavekiln/wavekiln_dsp.cpp
+    source/processor/textformat.cpp
+    source/processor/converters.cpp
+    source/processor/pluginparams.cpp
+    source/processor/parameters.cpp
+    source/processor/processor.cpp
+    source/processor/routing.cpp
+    source/processor/randomize.cpp
+    source/processor/programs.cpp
+    source/processor/state.cpp
+    source/processor/reset.cpp
+    source/processor/block.cpp)
+target_sources(TWNDL PRIVATE ${TWNDL_SOURCES})
+
+target_include_directories(TWNDL PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)
+
+target_compile_definitions(TWNDL
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_MODAL_LOOPS_PERMITTED=0
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+# Debian's patched JUCE headers bring their own LV2 URI default unless the wrapper sees ours too.
+target_compile_definitions(TWNDL PRIVATE JucePlugin_LV2URI="${TWNDL_LV2_URI}")
+target_compile_definitions(TWNDL_LV2 PRIVATE JucePlugin_LV2URI="${TWNDL_LV2_URI}")
+
+target_link_libraries(TWNDL
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+        PkgConfig::SOUNDTOUCH
+        juce::juce_recommended_config_flags)
+
+# Our own code stays warning-free; JUCE's sources compiled into the same target keep their defaults.
+set(TWNDL_OWN_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Wfloat-conversion)
+set_source_files_properties(${TWNDL_SOURCES} PROPERTIES COMPILE_OPTIONS "${TWNDL_OWN_WARNINGS}")
+
+# Everything that links the plug-in's code from outside (tests, tools, benchmarks) needs the include paths and
+# definitions the JUCE modules give the shared-code target, without compiling the modules a second time.
+add_library(twndl_core INTERFACE)
+target_link_libraries(twndl_core INTERFACE TWNDL PkgConfig::SOUNDTOUCH)
+target_include_directories(twndl_core INTERFACE $<TARGET_PROPERTY:TWNDL,INCLUDE_DIRECTORIES>)
+target_compile_definitions(twndl_core INTERFACE $<TARGET_PROPERTY:TWNDL,COMPILE_DEFINITIONS>)

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "processor/pluginparams.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// Parameter changes arrive on whatever thread made them (the audio thread for host automation, the message thread
+// for the editor, program switches and state loads), but the ramps, live values and engine switches belong to the
+// audio thread. The change handler leaves the newest value here and raises a flag; the audio thread collects
+// everything at the start of its next block, so no change ever lands in the middle of one and nothing is locked.
+class parameterhandover
+{
+public:
+    enum request : std::uint32_t
+    {
+        hold = 1u << presetvaluecount,    // give the hold ramp its new target
+        holdsnap = hold << 1,             // set the hold ramp to its target at once
+        oversampling = holdsnap << 1,     // apply the oversampling switch
+        reversesync = oversampling << 1   // line up the per-channel reverse cycles
+    };
+
+    void posttarget (int row, float value) noexcept
+    {
+        targets[(size_t) row].store (value, std::memory_order_relaxed);
+        pending.fetch_or (1u << row, std::memory_order_release);
+    }
+
+    void post (request r) noexcept { pending.fetch_or (r, std::memory_order_release); }
+
+    // Takes every pending flag at once. A value posted after this call raises its flag again and is collected by
+    // the next call, so nothing is lost; at worst the same value is applied twice, which changes nothing.
+    std::uint32_t take() noexcept { return pending.exchange (0, std::memory_order_acquire); }
+
+    float target (int row) const noexcept { return targets[(size_t) row].load (std::memory_order_relaxed); }
+
+    static bool has (std::uint32_t flags, std::uint32_t bit) noexcept { return (flags & bit) != 0; }
+
+private:
+    std::array<std::atomic<float>, presetvaluecount> targets {};
+    std::atomic<std::uint32_t> pending { 0 };
+};

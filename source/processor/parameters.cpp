@@ -1,0 +1,52 @@
+#include "processor/converters.h"
+#include "processor/processor.h"
+
+namespace
+{
+// Names, ranges and defaults of the preset parameters come from their rows, so the host and the engine cannot
+// disagree about them. Ranges stay linear: the shaping of time, frequency and cutoff lives in the converters and
+// the engine.
+std::unique_ptr<juce::AudioParameterFloat> floatparameter (const paramspec& row, auto totext, auto fromtext)
+{
+    return std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { row.id, 1 }, row.name, juce::NormalisableRange<float> (row.rangemin, row.rangemax),
+        row.defaultval,
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (totext).withValueFromStringFunction (fromtext));
+}
+
+std::unique_ptr<juce::AudioParameterBool> boolparameter (const juce::String& id, const juce::String& name,
+                                                         bool defaultvalue, auto totext, auto fromtext)
+{
+    return std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { id, 1 }, name, defaultvalue,
+        juce::AudioParameterBoolAttributes().withStringFromValueFunction (totext).withValueFromStringFunction (fromtext));
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout TWNDLAudioProcessor::create_parameters()
+{
+    const pluginparams rows;
+    const auto& s = rows.specs;
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (floatparameter (s[row::time], tolength, fromlength));
+    layout.add (std::make_unique<juce::AudioParameterInt> (
+        juce::ParameterID { s[row::sync].id, 1 }, s[row::sync].name, (int) s[row::sync].rangemin,
+        (int) s[row::sync].rangemax, (int) s[row::sync].defaultval,
+        juce::AudioParameterIntAttributes().withStringFromValueFunction (toen).withValueFromStringFunction (fromen)));
+    layout.add (floatparameter (s[row::modamp], tonormalized, fromnormalized));
+    layout.add (floatparameter (s[row::modfreq], tospeed, fromspeed));
+    layout.add (floatparameter (s[row::pingpong], tocenter, fromcenter));
+    layout.add (boolparameter (s[row::pingpostfeedback].id, s[row::pingpostfeedback].name,
+                               s[row::pingpostfeedback].defaultval > 0.5f, topost, frompost));
+    layout.add (floatparameter (s[row::feedback], tonormalized, fromnormalized));
+    layout.add (floatparameter (s[row::reverse], tonormalized, fromnormalized));
+    layout.add (floatparameter (s[row::chew], tonormalized, fromnormalized));
+    layout.add (floatparameter (s[row::pitch], topitch, frompitch));
+    layout.add (floatparameter (s[row::lowpass], tocutoff, fromcutoff));
+    layout.add (floatparameter (s[row::wet], tonormalized, fromnormalized));
+    layout.add (boolparameter ("hold", "Hold", false, tobool, frombool));
+    layout.add (boolparameter ("randomize", "Randomize", false, tobool, frombool));
+    layout.add (boolparameter ("oversampling", "Over-Sampling", true, tobool, frombool));
+    return layout;
+}

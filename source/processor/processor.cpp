@@ -1,0 +1,101 @@
+#include "processor/processor.h"
+
+namespace
+{
+const juce::StringArray switchids { "hold", "oversampling", "randomize" };
+} // namespace
+
+juce::AudioProcessor::BusesProperties TWNDLAudioProcessor::buses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+TWNDLAudioProcessor::TWNDLAudioProcessor()
+    : wavekiln_dsp (buses(), &paramtree),
+      paramtree (*this, &undomanager, "Parameters", create_parameters())
+{
+    for (size_t i = 0; i < programs.size(); ++i)
+        programs[i].name = "Program " + juce::String ((int) i + 1);
+
+    for (size_t i = 0; i < paramtable.specs.size(); ++i)
+    {
+        auto& spec = paramtable.specs[i];
+        const float normalized = paramtree.getParameter (spec.id)->getValue();
+        const float real = spec.denormalize (normalized);
+        livevalues.values[i] = real;
+        if (spec.ramptime > 0.0f)
+            spec.smoother.setCurrentAndTargetValue (real);
+        listento (spec.id);
+    }
+
+    const float hold = paramtree.getParameter ("hold")->getValue() > 0.5f ? 1.0f : 0.0f;
+    paramtable.holdvalue = hold;
+    paramtable.holdtarget = hold;
+    paramtable.holdsmooth.setCurrentAndTargetValue (hold);
+    paramtable.oversamplingon = paramtree.getParameter ("oversampling")->getValue() > 0.5f;
+    oversamplingactive = paramtable.oversamplingon;
+
+    for (const auto& id : switchids)
+        listento (id);
+}
+
+TWNDLAudioProcessor::~TWNDLAudioProcessor()
+{
+    stoplistening();
+    stopTimer();
+}
+
+const juce::String TWNDLAudioProcessor::getName() const
+{
+    return "TWNDL";
+}
+
+void TWNDLAudioProcessor::releaseResources()
+{
+}
+
+double TWNDLAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool TWNDLAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool TWNDLAudioProcessor::producesMidi() const
+{
+    return false;
+}
+
+bool TWNDLAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+bool TWNDLAudioProcessor::hasEditor() const
+{
+    return true;
+}
+
+juce::AudioProcessorEditor* TWNDLAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool TWNDLAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    // The pitch shifter of the feedback loop takes at most sixteen interleaved channels.
+    constexpr int maxchannels = 16;
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return in == out && in.size() >= 1 && in.size() <= maxchannels;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TWNDLAudioProcessor();
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "functions/functions.h"
+#include "processor/handover.h"
+#include "processor/pluginparams.h"
+#include "wavekiln/wavekiln.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+// The object a host creates for each instance of the plug-in: identity, buses, the fifteen parameters, the twenty
+// programs, and the delay engine that runs on the audio thread.
+class TWNDLAudioProcessor : public wavekiln_dsp, public juce::Timer
+{
+public:
+    TWNDLAudioProcessor();
+    ~TWNDLAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void timerCallback() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout create_parameters();
+    void reseteverything();
+    void setoversampling (bool on);
+    void randomize();
+
+    // Sets a parameter from the plug-in's side, so that host, editor and engine all follow.
+    void setnormalized (const juce::String& id, float normalized);
+
+    // The host-visible parameters.
+    juce::AudioProcessorValueTreeState paramtree;
+
+    // Read-outs the engine publishes for the editor.
+    std::atomic<float> levelsum { 0.0f };
+    std::atomic<int> levelcount { 0 };
+    std::atomic<float> modoffset { 0.0f };
+    std::atomic<float> hostbpm { 120.0f };
+    std::atomic<float> moddepth { 0.0f };
+
+    const int stateversion = 1;
+    const int valuecount = presetvaluecount;
+
+    // The current, smoothed value of each preset parameter in real units; the audio thread's own.
+    pluginpreset livevalues;
+    pluginparams paramtable;
+
+    std::array<std::atomic<bool>, presetvaluecount> glidefixed {};
+    std::atomic<int> programindex { 0 };
+    std::array<pluginpreset, 20> programs;
+    std::array<float, presetvaluecount> glidevalues {};
+    std::atomic<float> glidestage { 0.0f };
+
+    std::atomic<bool> engineready { false };
+    std::atomic<bool> started { false };
+
+    // Engine state, owned by the audio thread (and by prepareToPlay, which never overlaps a block).
+    int channelcount = 0;
+    int blocksize = 0;
+    int samplerate = 44100;
+    int maxchunk = 0;
+    bool firstblock = true;
+    bool pitchbypassed = true;
+    float lastpitch = 0.0f;
+    // The oversampling state the engine actually runs with; follows `paramtable.oversamplingon` between blocks.
+    bool oversamplingactive = true;
+
+    functions::dampendvalue timedamp;
+    functions::dampendvalue postdamp;
+    functions::dampendvalue moddamp;
+    functions::dampendvalue limiterdamp;
+    functions::dampendvalue latencydamp;
+    dc_filter dcfilter;
+    std::vector<double> lowpassstate;
+    std::vector<int> reversecounter;
+
+    juce::Random rng;
+
+    // Applies every parameter change posted since the last block; audio thread only.
+    void takeparameterchanges();
+
+private:
+    static BusesProperties buses();
+    int oversamplingfactor() const noexcept { return oversamplingactive ? 2 : 1; }
+
+    parameterhandover handover;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TWNDLAudioProcessor)
+};

@@ -1,0 +1,90 @@
+#include "processor/processor.h"
+
+#include "processor/programstore.h"
+
+void TWNDLAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == "hold")
+    {
+        // Switching hold on twice must not restart its ramp.
+        const float h = newValue > 0.5f ? 1.0f : 0.0f;
+        if (juce::approximatelyEqual (h, paramtable.holdtarget.load()))
+            return;
+        paramtable.holdtarget = h;
+        handover.post (parameterhandover::hold);
+        return;
+    }
+
+    if (parameterID == "oversampling")
+    {
+        paramtable.oversamplingon = newValue > 0.5f;
+        handover.post (parameterhandover::oversampling);
+        return;
+    }
+
+    if (parameterID == "randomize" && newValue > 0.5f)
+    {
+        randomize();
+        return;
+    }
+
+    if (parameterID == "pingpostfeedback")
+        handover.post (parameterhandover::reversesync);
+
+    const int i = paramtable.find (parameterID);
+    if (i < 0)
+        return;
+
+    handover.posttarget (i, newValue);
+
+    // During a program glide the intermediate values must not overwrite the program being glided to.
+    if (glidestage.load() < 0.001f || glidefixed[(size_t) i].load())
+        programstore::set (programs[(size_t) programindex.load()], i, newValue);
+}
+
+void TWNDLAudioProcessor::takeparameterchanges()
+{
+    const auto flags = handover.take();
+    if (flags == 0)
+        return;
+
+    for (int i = 0; i < presetvaluecount; ++i)
+    {
+        if (! parameterhandover::has (flags, 1u << i))
+            continue;
+        const float v = handover.target (i);
+        auto& spec = paramtable.specs[(size_t) i];
+        if (spec.ramptime > 0.0f)
+        {
+            if (! juce::approximatelyEqual (v, spec.smoother.getTargetValue()))
+                spec.smoother.setTargetValue (v);
+        }
+        else
+        {
+            livevalues.values[(size_t) i] = v;
+        }
+    }
+
+    const float hold = paramtable.holdtarget.load();
+    if (parameterhandover::has (flags, parameterhandover::holdsnap))
+    {
+        paramtable.holdsmooth.setCurrentAndTargetValue (hold);
+        paramtable.holdvalue = hold;
+    }
+    else if (parameterhandover::has (flags, parameterhandover::hold)
+             && ! juce::approximatelyEqual (hold, paramtable.holdsmooth.getTargetValue()))
+    {
+        paramtable.holdsmooth.setTargetValue (hold);
+    }
+
+    // Switching the ping-pong mode lines up the reverse cycles of all channels, taking them from the side the
+    // ping-pong leaves at full length.
+    if (parameterhandover::has (flags, parameterhandover::reversesync) && reversecounter.size() >= 2)
+    {
+        const size_t source = livevalues.values[row::pingpong] > 0.0f ? 0 : reversecounter.size() - 1;
+        std::fill (reversecounter.begin(), reversecounter.end(), reversecounter[source]);
+    }
+
+    if (parameterhandover::has (flags, parameterhandover::oversampling))
+        setoversampling (paramtable.oversamplingon);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Number texts that do not depend on the host's locale: a host that sets a decimal comma must not change what
+// the parameters show or what a preset text contains.
+namespace textformat
+{
+// Fixed-point with exactly `decimals` digits after the point (0.150, -0.500).
+juce::String fixed (double value, int decimals);
+
+// General format with up to six significant digits, as a C stream writes a number by default (0.32, 1, 1e-05).
+juce::String general (double value);
+
+// Nearest integer, halves away from zero, written as digits; saturates instead of overflowing.
+juce::String roundedinteger (double value);
+
+// The number at the start of a text (leading spaces, sign, digits, point, exponent), 0 when there is none.
+// "inf" reads as infinity, which every caller limits to its range; "nan" reads as 0.
+double leadingnumber (const juce::String& text);
+
+// The leading integer as the C atoi reads it, but saturating at the int range instead of overflowing.
+int leadinginteger (const juce::String& text);
+
+// Limits x to lo..hi; a NaN (no real result of a formula) gives `fallback`.
+double limit (double x, double lo, double hi, double fallback);
+} // namespace textformat

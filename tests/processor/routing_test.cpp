@@ -1,0 +1,157 @@
+#include "processor_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct routing : processorfixture, testing::Test
+{
+    routing() { prepare (44100.0, 512, 2); }
+    TWNDLAudioProcessor& p() { return *processor; }
+};
+} // namespace
+
+TEST_F (routing, ramped_rows_get_a_target_at_the_next_block)
+{
+    set ("feedback", 0.9f);
+    auto& smoother = p().paramtable.specs[row::feedback].smoother;
+    EXPECT_EQ (smoother.getTargetValue(), 0.5f) << "nothing reaches the engine in the middle of a block";
+
+    p().takeparameterchanges();
+    EXPECT_EQ (smoother.getTargetValue(), 0.9f);
+    EXPECT_TRUE (smoother.isSmoothing());
+    EXPECT_EQ (p().livevalues.values[row::feedback], 0.5f) << "the live value follows the ramp, not the target";
+
+    // The ramp lasts 2 ms: 88 samples at 44.1 kHz.
+    for (int i = 0; i < 87; ++i)
+        smoother.getNextValue();
+    EXPECT_LT (smoother.getCurrentValue(), 0.9f);
+    EXPECT_FLOAT_EQ (smoother.getNextValue(), 0.9f);
+}
+
+TEST_F (routing, unramped_rows_move_their_live_value_at_once)
+{
+    set ("modfreq", 0.8f);
+    set ("sync", 5.0f);
+    set ("pitch", -7.0f);
+    process (2, 64);
+    EXPECT_FLOAT_EQ (p().livevalues.values[row::modfreq], 0.8f);
+    EXPECT_EQ (p().livevalues.values[row::sync], 5.0f);
+    EXPECT_FLOAT_EQ (p().livevalues.values[row::pitch], -7.0f);
+}
+
+TEST_F (routing, hold_twice_starts_one_ramp)
+{
+    auto& hold = p().paramtable.holdsmooth;
+    set ("hold", 1.0f);
+    p().takeparameterchanges();
+    ASSERT_TRUE (hold.isSmoothing());
+    for (int i = 0; i < 40; ++i)
+        hold.getNextValue();
+    const float halfway = hold.getCurrentValue();
+
+    set ("hold", 0.0f);
+    set ("hold", 1.0f);
+    set ("hold", 1.0f);
+    p().takeparameterchanges();
+    EXPECT_EQ (hold.getCurrentValue(), halfway);
+
+    // 88 samples in all, as if nothing had happened.
+    for (int i = 0; i < 47; ++i)
+        hold.getNextValue();
+    EXPECT_LT (hold.getCurrentValue(), 1.0f);
+    EXPECT_EQ (hold.getNextValue(), 1.0f);
+    EXPECT_EQ (p().paramtable.holdtarget, 1.0f);
+}
+
+TEST_F (routing, changes_outside_a_glide_edit_the_current_program)
+{
+    set ("time", 0.7f);
+    set ("pingpong", -0.25f);
+    const auto& program = p().programs[0].values;
+    EXPECT_FLOAT_EQ (program[row::time], 0.7f);
+    EXPECT_FLOAT_EQ (program[row::pingpong], -0.25f);
+    EXPECT_EQ (p().programs[1].values, pluginpreset().values);
+
+    // Switches are never stored in a program.
+    set ("hold", 1.0f);
+    set ("oversampling", 0.0f);
+    EXPECT_EQ (p().programs[0].values[row::time], program[row::time]);
+}
+
+TEST_F (routing, a_running_glide_keeps_intermediate_values_out_of_the_program)
+{
+    p().glidestage = 0.5f;
+    p().glidefixed[row::pingpostfeedback] = true;
+    set ("time", 0.9f);
+    set ("pingpostfeedback", 0.0f);
+    EXPECT_FLOAT_EQ (p().programs[0].values[row::time], 0.32f);
+    EXPECT_EQ (p().programs[0].values[row::pingpostfeedback], 0.0f) << "rows the switch set at once are stored";
+    p().glidestage = 0.0f;
+}
+
+TEST_F (routing, oversampling_switch_lands_between_blocks)
+{
+    ASSERT_TRUE (p().oversamplingactive);
+    EXPECT_EQ (p().limiterdamp.samplerate, 88200);
+
+    set ("oversampling", 0.0f);
+    EXPECT_FALSE (p().paramtable.oversamplingon);
+    EXPECT_TRUE (p().oversamplingactive) << "the running block keeps its rate";
+
+    process (2, 32);
+    EXPECT_FALSE (p().oversamplingactive);
+    EXPECT_EQ (p().limiterdamp.samplerate, 44100);
+    EXPECT_DOUBLE_EQ (p().dcfilter.coefficient, 1.0 - 31.5 / 44100.0);
+
+    set ("oversampling", 1.0f);
+    process (2, 32);
+    EXPECT_TRUE (p().oversamplingactive);
+    EXPECT_DOUBLE_EQ (p().dcfilter.coefficient, 1.0 - 31.5 / 88200.0);
+}
+
+TEST_F (routing, randomize_on_each_rising_edge)
+{
+    p().rng.setSeed (1234);
+    const auto before = p().programs[0].values;
+    set ("randomize", 1.0f);
+    const auto first = p().programs[0].values;
+    EXPECT_NE (first, before);
+
+    set ("randomize", 0.0f);
+    EXPECT_EQ (p().programs[0].values, first) << "switching off does nothing";
+
+    set ("randomize", 1.0f);
+    EXPECT_NE (p().programs[0].values, first);
+}
+
+TEST (routingreverse, ping_post_switch_lines_up_the_reverse_cycles)
+{
+    struct reversecase
+    {
+        int channels;
+        float pingpong;
+        std::vector<int> expected;
+    };
+    const reversecase cases[] = {
+        { 1, 0.5f, { 7 } },
+        { 2, 0.5f, { 7, 7 } },
+        { 2, -0.5f, { 8, 8 } },
+        { 2, 0.0f, { 8, 8 } },
+        { 4, 1.0f, { 7, 7, 7, 7 } },
+        { 4, -1.0f, { 10, 10, 10, 10 } },
+    };
+    for (const auto& c : cases)
+    {
+        processorfixture f;
+        f.prepare (48000.0, 256, c.channels);
+        auto& counters = f.processor->reversecounter;
+        for (size_t ch = 0; ch < counters.size(); ++ch)
+            counters[ch] = 7 + (int) ch;
+        f.processor->livevalues.values[row::pingpong] = c.pingpong;
+
+        f.set ("pingpostfeedback", 0.0f);
+        f.processor->takeparameterchanges();
+        EXPECT_EQ (counters, c.expected) << c.channels << " channels, ping-pong " << c.pingpong;
+    }
+}

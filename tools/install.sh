@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds every format in Release and installs the plug-ins where hosts look for them.
+#   tools/install.sh               build and install
+#   tools/install.sh --uninstall   remove exactly what the install put there
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+artefacts="$root/build/TWNDL_artefacts/Release"
+
+targets=(
+    "$HOME/.vst3/TWNDL.vst3"
+    "$HOME/.lv2/TWNDL.lv2"
+    "$HOME/.local/bin/TWNDL"
+)
+
+if [ "${1:-}" = "--uninstall" ]; then
+    for t in "${targets[@]}"; do
+        if [ -e "$t" ]; then
+            rm -rf "$t"
+            echo "removed $t"
+        fi
+    done
+    exit 0
+fi
+
+"$root/tools/setup.sh"
+"$root/tools/configure.sh"
+cmake --build "$root/build" --target TWNDL_All
+
+install_copy() {
+    mkdir -p "$(dirname "$2")"
+    rm -rf "$2"
+    cp -r "$1" "$2"
+    echo "installed $2"
+}
+
+install_copy "$artefacts/VST3/TWNDL.vst3" "${targets[0]}"
+install_copy "$artefacts/LV2/TWNDL.lv2" "${targets[1]}"
+install_copy "$artefacts/Standalone/TWNDL" "${targets[2]}"
