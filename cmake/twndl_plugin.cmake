@@ -34,6 +34,8 @@ set(TWNDL_SOURCES
     source/processor/programs.cpp
     source/processor/state.cpp
     source/processor/reset.cpp
+    source/processor/pitchstage.cpp
+    source/processor/shifterservice.cpp
     source/processor/block.cpp)
 target_sources(TWNDL PRIVATE ${TWNDL_SOURCES})
 

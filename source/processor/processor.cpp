@@ -16,13 +16,17 @@ TWNDLAudioProcessor::TWNDLAudioProcessor()
     : wavekiln_dsp (buses(), &paramtree),
       paramtree (*this, &undomanager, "Parameters", create_parameters())
 {
+    const auto& hostparameters = getParameters();
+    for (size_t i = 0; i < parameterobjects.size(); ++i)
+        parameterobjects[i] = dynamic_cast<juce::RangedAudioParameter*> (hostparameters[(int) i]);
+
     for (size_t i = 0; i < programs.size(); ++i)
         programs[i].name = "Program " + juce::String ((int) i + 1);
 
     for (size_t i = 0; i < paramtable.specs.size(); ++i)
     {
         auto& spec = paramtable.specs[i];
-        const float normalized = paramtree.getParameter (spec.id)->getValue();
+        const float normalized = parameterobjects[i]->getValue();
         const float real = spec.denormalize (normalized);
         livevalues.values[i] = real;
         if (spec.ramptime > 0.0f)
@@ -30,11 +34,11 @@ TWNDLAudioProcessor::TWNDLAudioProcessor()
         listento (spec.id);
     }
 
-    const float hold = paramtree.getParameter ("hold")->getValue() > 0.5f ? 1.0f : 0.0f;
+    const float hold = parameterobjects[holdindex]->getValue() > 0.5f ? 1.0f : 0.0f;
     paramtable.holdvalue = hold;
     paramtable.holdtarget = hold;
     paramtable.holdsmooth.setCurrentAndTargetValue (hold);
-    paramtable.oversamplingon = paramtree.getParameter ("oversampling")->getValue() > 0.5f;
+    paramtable.oversamplingon = parameterobjects[oversamplingindex]->getValue() > 0.5f;
     oversamplingactive = paramtable.oversamplingon;
 
     for (const auto& id : switchids)

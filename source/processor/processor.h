@@ -1,9 +1,16 @@
 #pragma once
 
 #include "functions/functions.h"
+#include "processor/chew.h"
+#include "processor/delayline.h"
+#include "processor/delaytime.h"
 #include "processor/handover.h"
+#include "processor/lowpass.h"
+#include "processor/pitchstage.h"
 #include "processor/pluginparams.h"
 #include "wavekiln/wavekiln.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
@@ -44,8 +51,15 @@ public:
     void setoversampling (bool on);
     void randomize();
 
-    // Sets a parameter from the plug-in's side, so that host, editor and engine all follow.
-    void setnormalized (const juce::String& id, float normalized);
+    // Host order: the twelve preset rows first, then the three switches.
+    static constexpr int holdindex = presetvaluecount;
+    static constexpr int randomizeindex = presetvaluecount + 1;
+    static constexpr int oversamplingindex = presetvaluecount + 2;
+    static constexpr int parametercount = presetvaluecount + 3;
+
+    // Sets a parameter (by host index) from the plug-in's side, so that host, editor and engine all follow.
+    // Looks nothing up by name, so it may run on the audio thread.
+    void setnormalized (int index, float normalized);
 
     // The host-visible parameters.
     juce::AudioProcessorValueTreeState paramtree;
@@ -81,8 +95,18 @@ public:
     bool firstblock = true;
     bool pitchbypassed = true;
     float lastpitch = 0.0f;
-    // The oversampling state the engine actually runs with; follows `paramtable.oversamplingon` between blocks.
+    // The oversampling state the engine runs with; follows `paramtable.oversamplingon` between blocks.
     bool oversamplingactive = true;
+
+    delayline delay;
+    juce::AudioBuffer<float> timebuffer;
+    juce::AudioBuffer<float> feedbackbuffer;
+    std::vector<float*> channelpointers;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    pitchstage pitch;
+    delaymodulation lfo;
+    chew chewstage;
+    lowpass lowpassstage;
 
     functions::dampendvalue timedamp;
     functions::dampendvalue postdamp;
@@ -102,7 +126,25 @@ private:
     static BusesProperties buses();
     int oversamplingfactor() const noexcept { return oversamplingactive ? 2 : 1; }
 
+    // The stages of one chunk of the block; see block.cpp.
+    double blocktempo (double storedtempo);
+    void delaytimes (int n);
+    void feedbacktap (const juce::AudioBuffer<float>& host, int start, int n, double latencytarget);
+    void condition (float* const* work, int length);
+    void outputstage (juce::AudioBuffer<float>& host, int start, int n, double latencytarget, float& levelsumlocal,
+                      int& levelcountlocal);
+    double reverseread (int ch, double t, double e);
+
+    // Gains of the equal-power mixes, kept while reverse and wet sit still.
+    double lastreverse = -1.0, lastwet = -1.0;
+    double reversegain = 0.0, forwardgain = 1.0, wetgain = 0.0, drygain = 1.0;
+    double lastoffset = 0.0, lastdepth = 0.0;
+    double blockbpm = 120.0;
+    // The shifter's latency when it was last asked; kept for a block in which the shifter is busy.
+    double shifterlatency = 0.0;
+
     parameterhandover handover;
+    std::array<juce::RangedAudioParameter*, parametercount> parameterobjects {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TWNDLAudioProcessor)
 };

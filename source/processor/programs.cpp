@@ -67,7 +67,7 @@ void TWNDLAudioProcessor::setCurrentProgram (int index)
         if (spec.valuekind != toggle)
             continue;
         glidefixed[(size_t) l] = true;
-        setnormalized (spec.id, spec.normalize (programstore::get (next, l)));
+        setnormalized (l, spec.normalize (programstore::get (next, l)));
     }
 
     const bool running = glidestage > 0.0f;
@@ -90,7 +90,7 @@ void TWNDLAudioProcessor::timerCallback()
         const float target = spec.normalize (programstore::get (program, i));
         auto& g = glidevalues[(size_t) i];
         g = last ? target : g + (target - g) * glidestep;
-        setnormalized (spec.id, g);
+        setnormalized (i, g);
     }
 
     if (last)

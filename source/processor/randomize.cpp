@@ -13,38 +13,38 @@ void TWNDLAudioProcessor::randomize()
     const auto r = [this] { return (double) rng.nextFloat(); };
     const auto coin = [this] { return rng.nextBool(); };
 
-    setnormalized ("time", (float) (1.0 - std::sqrt (r())));
+    setnormalized (row::time, (float) (1.0 - std::sqrt (r())));
 
     if (r() < 0.7)
-        setnormalized ("sync", 0.0f);
+        setnormalized (row::sync, 0.0f);
     else
-        setnormalized ("sync", (float) (std::floor ((1.0 - std::sqrt (r())) * 16.0 + 1.0) * 0.0625));
+        setnormalized (row::sync, (float) (std::floor ((1.0 - std::sqrt (r())) * 16.0 + 1.0) * 0.0625));
 
-    setnormalized ("modamp", (float) std::pow (r(), 2.5));
-    setnormalized ("modfreq", (float) (1.0 - std::pow (r(), 0.333)));
+    setnormalized (row::modamp, (float) std::pow (r(), 2.5));
+    setnormalized (row::modfreq, (float) (1.0 - std::pow (r(), 0.333)));
 
     const double mode = r();
     if (mode >= 0.3 && mode < 0.7)
     {
-        setnormalized ("pingpostfeedback", 1.0f);
+        setnormalized (row::pingpostfeedback, 1.0f);
         if (r() < 0.7)
-            setnormalized ("pingpong", coin() ? 0.25f : 0.75f);
+            setnormalized (row::pingpong, coin() ? 0.25f : 0.75f);
         else
-            setnormalized ("pingpong", (float) r());
+            setnormalized (row::pingpong, (float) r());
     }
     else if (mode >= 0.7)
     {
-        setnormalized ("pingpostfeedback", 0.0f);
+        setnormalized (row::pingpostfeedback, 0.0f);
         const double b = r();
-        setnormalized ("pingpong", (float) (0.5 + (1.0 - std::sqrt (b)) * (coin() ? 0.5 : -0.5)));
+        setnormalized (row::pingpong, (float) (0.5 + (1.0 - std::sqrt (b)) * (coin() ? 0.5 : -0.5)));
     }
 
-    setnormalized ("feedback", (float) r());
+    setnormalized (row::feedback, (float) r());
 
     const double reverse = r();
-    setnormalized ("reverse", reverse < 0.3 ? 0.0f : reverse < 0.55 ? 1.0f : (float) r());
+    setnormalized (row::reverse, reverse < 0.3 ? 0.0f : reverse < 0.55 ? 1.0f : (float) r());
 
-    setnormalized ("chew", r() < 0.3 ? 0.0f : (float) (1.0 - std::sqrt (r())));
+    setnormalized (row::chew, r() < 0.3 ? 0.0f : (float) (1.0 - std::sqrt (r())));
 
     double semitones = 0.0;
     if (r() >= 0.5)
@@ -66,14 +66,14 @@ void TWNDLAudioProcessor::randomize()
         if (e < 0.3)
             semitones = -semitones;
     }
-    setnormalized ("pitch", (float) (semitones / 48.0 + 0.5));
+    setnormalized (row::pitch, (float) (semitones / 48.0 + 0.5));
 
-    setnormalized ("lowpass", r() < 0.3 ? 0.0f : (float) r());
+    setnormalized (row::lowpass, r() < 0.3 ? 0.0f : (float) r());
 }
 
-void TWNDLAudioProcessor::setnormalized (const juce::String& id, float normalized)
+void TWNDLAudioProcessor::setnormalized (int index, float normalized)
 {
-    auto* parameter = paramtree.getParameter (id);
+    auto* parameter = parameterobjects[(size_t) index];
     const float n = juce::jlimit (0.0f, 1.0f, normalized);
     parameter->setValue (n);
     parameter->sendValueChangedMessageToListeners (n);

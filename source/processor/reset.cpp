@@ -1,12 +1,15 @@
 #include "processor/processor.h"
 
+// Preparation, the engine reset and the oversampling switch. A reset clears every echo but keeps the write
+// position (wrapped), the LFO phase and the last pitch.
+
 void TWNDLAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     // A fresh instance at a high rate starts without oversampling; one that has run or loaded a state keeps it.
     if (sampleRate > 60000.0 && ! started)
     {
         paramtable.oversamplingon = false;
-        setnormalized ("oversampling", 0.0f);
+        setnormalized (oversamplingindex, 0.0f);
     }
 
     blocksize = samplesPerBlock;
@@ -19,7 +22,7 @@ void TWNDLAudioProcessor::reseteverything()
     if (channelcount < 1 || blocksize < 1)
         return;
 
-    // No block runs while the engine is rebuilt, so the switches can be taken as they are now.
+    // No block runs while the engine is rebuilt, so pending changes and the switch are taken as they are now.
     takeparameterchanges();
     oversamplingactive = paramtable.oversamplingon;
     const int factor = oversamplingfactor();
@@ -35,6 +38,8 @@ void TWNDLAudioProcessor::reseteverything()
 
     maxchunk = blocksize < 0.02 * samplerate ? blocksize : 512;
 
+    timebuffer.setSize (channelcount, maxchunk, false, false, false);
+
     timedamp.reset (0.0, 1.0, samplerate, channelcount);
     postdamp.reset (0.0, 0.3, samplerate, channelcount);
     moddamp.reset (0.0, 0.5, samplerate, 1);
@@ -45,11 +50,26 @@ void TWNDLAudioProcessor::reseteverything()
     reversecounter.assign ((size_t) channelcount, 0);
     firstblock = true;
 
+    pitch.configure (samplerate, oversamplingactive, channelcount, maxchunk, livevalues.values[row::pitch]);
+
+    delay.resize (channelcount, delayline::lengthfor (samplerate, maxchunk));
+
+    feedbackbuffer.setSize (channelcount, maxchunk, false, false, false);
+    feedbackbuffer.clear();
+    channelpointers.assign ((size_t) channelcount, nullptr);
+
     dcfilter.init (factor * samplerate, channelcount);
     std::fill (dcfilter.lastinput.begin(), dcfilter.lastinput.end(), 0.0);
     std::fill (dcfilter.lastoutput.begin(), dcfilter.lastoutput.end(), 0.0);
 
     engineready = true;
+
+    auto fresh = std::make_unique<juce::dsp::Oversampling<float>> (
+        (size_t) channelcount, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    oversampler = std::move (fresh);
+    oversampler->initProcessing ((size_t) maxchunk);
+    oversampler->setUsingIntegerLatency (true);
+
     setoversampling (oversamplingactive);
 }
 
@@ -57,9 +77,13 @@ void TWNDLAudioProcessor::setoversampling (bool on)
 {
     if (! engineready)
         return;
-    if (on && channelcount < 1)
-        return;
 
+    if (on)
+    {
+        if (channelcount < 1)
+            return;
+        oversampler->reset();
+    }
     oversamplingactive = on;
     const int factor = oversamplingfactor();
 
@@ -67,4 +91,7 @@ void TWNDLAudioProcessor::setoversampling (bool on)
     chew.smoother.reset ((double) factor * samplerate, chew.ramptime);
     limiterdamp.samplerate = factor * samplerate;
     dcfilter.init (factor * samplerate, channelcount);
+
+    if (samplerate <= 96000)
+        pitch.setrate (pitchstage::runrate (samplerate, on), isNonRealtime());
 }

@@ -2,8 +2,14 @@
 
 #include "processor/programstore.h"
 
+#include <cmath>
+
 void TWNDLAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    // A host that sends a non-number leaves everything as it was.
+    if (! std::isfinite (newValue))
+        return;
+
     if (parameterID == "hold")
     {
         // Switching hold on twice must not restart its ramp.

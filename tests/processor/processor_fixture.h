@@ -3,6 +3,8 @@
 #include "processor/processor.h"
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 // A processor as a host would have it, with helpers that speak in real parameter units.
 struct processorfixture
@@ -30,20 +32,86 @@ struct processorfixture
         return p.convertFrom0to1 (p.getValue());
     }
 
+    // A plain delay for measuring repeats: no modulation, no lowpass, no oversampling, everything wet.
+    void plain (float time, float feedback = 0.0f) const
+    {
+        set ("time", time);
+        set ("feedback", feedback);
+        set ("modamp", 0.0f);
+        set ("lowpass", 0.0f);
+        set ("oversampling", 0.0f);
+        set ("wet", 1.0f);
+    }
+
     // Prepares the engine the way a host does: prepareToPlay, then a first block that tells the channel count.
     void prepare (double rate, int block, int channels)
     {
         processor->setPlayConfigDetails (channels, channels, rate, block);
         processor->prepareToPlay (rate, block);
-        process (channels, block);
     }
 
-    juce::AudioBuffer<float> process (int channels, int samples)
+    void process (juce::AudioBuffer<float>& buffer) const
+    {
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+    }
+
+    juce::AudioBuffer<float> silence (int channels, int samples) const
     {
         juce::AudioBuffer<float> buffer (channels, samples);
         buffer.clear();
-        juce::MidiBuffer midi;
-        processor->processBlock (buffer, midi);
+        process (buffer);
         return buffer;
     }
+
+    // Runs a whole signal through in blocks of `block` samples and returns the output.
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int block) const
+    {
+        juce::AudioBuffer<float> output (input);
+        for (int start = 0; start < output.getNumSamples(); start += block)
+        {
+            const int n = std::min (block, output.getNumSamples() - start);
+            juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
+            process (view);
+        }
+        return output;
+    }
+};
+
+// A unit impulse on every channel at sample `at`.
+inline juce::AudioBuffer<float> impulse (int channels, int samples, int at = 0, float height = 1.0f)
+{
+    juce::AudioBuffer<float> b (channels, samples);
+    b.clear();
+    for (int ch = 0; ch < channels; ++ch)
+        b.setSample (ch, at, height);
+    return b;
+}
+
+// Indices of the samples of one channel whose magnitude exceeds `threshold`, in order.
+inline std::vector<int> peaks (const juce::AudioBuffer<float>& b, int channel, float threshold)
+{
+    std::vector<int> at;
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        if (std::abs (b.getSample (channel, i)) > threshold)
+            at.push_back (i);
+    return at;
+}
+
+// A host play head that reports a fixed tempo.
+struct fixedtempo : juce::AudioPlayHead
+{
+    explicit fixedtempo (std::optional<double> tempo) : bpm (tempo) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        ++asked;
+        PositionInfo info;
+        if (bpm)
+            info.setBpm (*bpm);
+        return info;
+    }
+
+    std::optional<double> bpm;
+    mutable int asked = 0;
 };

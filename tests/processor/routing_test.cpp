@@ -6,7 +6,11 @@ namespace
 {
 struct routing : processorfixture, testing::Test
 {
-    routing() { prepare (44100.0, 512, 2); }
+    routing()
+    {
+        prepare (44100.0, 512, 2);
+        silence (2, 512);
+    }
     TWNDLAudioProcessor& p() { return *processor; }
 };
 } // namespace
@@ -34,7 +38,7 @@ TEST_F (routing, unramped_rows_move_their_live_value_at_once)
     set ("modfreq", 0.8f);
     set ("sync", 5.0f);
     set ("pitch", -7.0f);
-    process (2, 64);
+    silence (2, 64);
     EXPECT_FLOAT_EQ (p().livevalues.values[row::modfreq], 0.8f);
     EXPECT_EQ (p().livevalues.values[row::sync], 5.0f);
     EXPECT_FLOAT_EQ (p().livevalues.values[row::pitch], -7.0f);
@@ -99,13 +103,13 @@ TEST_F (routing, oversampling_switch_lands_between_blocks)
     EXPECT_FALSE (p().paramtable.oversamplingon);
     EXPECT_TRUE (p().oversamplingactive) << "the running block keeps its rate";
 
-    process (2, 32);
+    silence (2, 32);
     EXPECT_FALSE (p().oversamplingactive);
     EXPECT_EQ (p().limiterdamp.samplerate, 44100);
     EXPECT_DOUBLE_EQ (p().dcfilter.coefficient, 1.0 - 31.5 / 44100.0);
 
     set ("oversampling", 1.0f);
-    process (2, 32);
+    silence (2, 32);
     EXPECT_TRUE (p().oversamplingactive);
     EXPECT_DOUBLE_EQ (p().dcfilter.coefficient, 1.0 - 31.5 / 88200.0);
 }
@@ -145,6 +149,7 @@ TEST (routingreverse, ping_post_switch_lines_up_the_reverse_cycles)
     {
         processorfixture f;
         f.prepare (48000.0, 256, c.channels);
+        f.silence (c.channels, 256);
         auto& counters = f.processor->reversecounter;
         for (size_t ch = 0; ch < counters.size(); ++ch)
             counters[ch] = 7 + (int) ch;

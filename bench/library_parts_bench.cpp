@@ -1,0 +1,102 @@
+// The libraries the engine builds on, measured alone, so the share of our own code in the full chain is visible.
+#include "rtf.h"
+
+#include <juce_dsp/juce_dsp.h>
+#include <soundtouch/SoundTouch.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int block = 512;
+
+void fill (juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (c, i, 0.5f * std::sin (0.01f * (float) (i + 7 * c)));
+}
+
+// The engine's 2x oversampler, up and down, as the feedback chain uses it.
+void oversampler_up_and_down (benchmark::State& state)
+{
+    const int channels = (int) state.range (0);
+    const double rate = (double) state.range (1);
+    juce::dsp::Oversampling<float> os ((size_t) channels, 1,
+                                       juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    os.initProcessing (block);
+    os.setUsingIntegerLatency (true);
+    juce::AudioBuffer<float> buffer (channels, block);
+    fill (buffer);
+    for (auto _ : state)
+    {
+        juce::dsp::AudioBlock<float> b (buffer);
+        auto up = os.processSamplesUp (b);
+        benchmark::DoNotOptimize (up.getChannelPointer (0));
+        os.processSamplesDown (b);
+    }
+    reportrealtimefactor (state, block / rate);
+}
+
+// The pitch shifter at the rate the loop feeds it: twice the host rate with oversampling up to 96 kHz.
+void soundtouch_shift (benchmark::State& state)
+{
+    const int channels = (int) state.range (0);
+    const int hostrate = (int) state.range (1);
+    const int factor = hostrate > 96000 ? 1 : 2;
+    soundtouch::SoundTouch st;
+    st.setSampleRate ((unsigned) (hostrate * factor));
+    st.setChannels ((unsigned) channels);
+    st.setPitchSemiTones (7.0);
+    const int frames = block * factor;
+    std::vector<float> interleaved ((size_t) (frames * channels));
+    std::vector<float> source (interleaved.size());
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = 0.5f * std::sin (0.01f * (float) i);
+    for (auto _ : state)
+    {
+        std::copy (source.begin(), source.end(), interleaved.begin());
+        st.putSamples (interleaved.data(), (unsigned) frames);
+        benchmark::DoNotOptimize (st.receiveSamples (interleaved.data(), (unsigned) frames));
+    }
+    reportrealtimefactor (state, block / (double) hostrate);
+}
+
+// A bare interpolated delay loop: one read and one write per channel and sample over a six-second line.
+void interpolated_delay_loop (benchmark::State& state)
+{
+    const int channels = (int) state.range (0);
+    const int rate = (int) state.range (1);
+    const int length = rate * 6 + block + 257;
+    juce::AudioBuffer<float> line (channels, length);
+    line.clear();
+    int write = 0;
+    const float distance = 0.6321f * (float) rate;
+    for (auto _ : state)
+    {
+        for (int k = 0; k < block; ++k)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float p = (float) write - distance + (float) length;
+                const int i0 = (int) std::floor (p) % length;
+                const int i1 = (int) std::ceil (p) % length;
+                const float f = std::fmod (p, 1.0f);
+                const float* d = line.getReadPointer (ch);
+                const float v = d[i0] * (1.0f - f) + d[i1] * f;
+                line.setSample (ch, write, 0.5f * v + 0.1f);
+            }
+            write = (write + 1) % length;
+        }
+        benchmark::ClobberMemory();
+    }
+    reportrealtimefactor (state, block / (double) rate);
+}
+} // namespace
+
+BENCHMARK (oversampler_up_and_down)->Args ({ 2, 48000 })->Args ({ 2, 96000 });
+BENCHMARK (soundtouch_shift)->Args ({ 2, 48000 })->Args ({ 2, 96000 });
+BENCHMARK (interpolated_delay_loop)->Args ({ 2, 48000 })->Args ({ 2, 96000 });
+
+BENCHMARK_MAIN();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+// Gating and harmonics on every repeat: a dead zone silences low-level signal, and a level-dependent gain curve
+// squeezes the quiet part of each waveform. Applied on every pass, quiet tails get chopped off and the repeats
+// grow rougher.
+class chew
+{
+public:
+    // The dead zone and the exponent depend only on the chew amount, which mostly sits still: they are worked out
+    // again only when it moves. `shape` gives bit for bit what working them out for every sample would give.
+    void setamount (double c)
+    {
+        if (c == amount)
+            return;
+        amount = c;
+        deadzone = std::pow (0.75 * c, 10.0);
+        exponent = 3.0 / (1.0 - 0.73 * c) - 3.0;
+    }
+
+    double shape (double o) const { return shapewith (o, deadzone, exponent); }
+
+    // The stage computed from scratch, for one sample.
+    static double shape (double o, double c)
+    {
+        return shapewith (o, std::pow (0.75 * c, 10.0), 3.0 / (1.0 - 0.73 * c) - 3.0);
+    }
+
+private:
+    static double shapewith (double o, double p, double k)
+    {
+        const double v = (o - std::clamp (o, -p, p)) / (1.0 - p);
+        const double g = std::pow (1.0 - std::pow (1.0 - std::abs (v), 12.5), k);
+        return std::clamp (v * g, -1.0, 1.0);
+    }
+
+    double amount = -1.0;
+    double deadzone = 0.0;
+    double exponent = 0.0;
+};

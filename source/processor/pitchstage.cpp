@@ -1,0 +1,148 @@
+#include "processor/pitchstage.h"
+
+#include "processor/shifterservice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+pitchstage::pitchstage()
+{
+    shifterservice::join (this);
+}
+
+pitchstage::~pitchstage()
+{
+    shifterservice::leave (this);
+}
+
+int pitchstage::runrate (int hostrate, bool oversampling)
+{
+    if (hostrate > 96000)
+        return (int) std::trunc (std::min ((double) hostrate, 192000.0));
+    return oversampling ? 2 * hostrate : hostrate;
+}
+
+void pitchstage::configure (int hostrate, bool oversampling, int channels, int maxchunk, double semitones)
+{
+    // Called between blocks, or inside one that re-prepares the engine (which already holds the shifter); the
+    // service thread holds it for microseconds at most.
+    const bool heldbefore = holding;
+    while (! holding && ! acquire())
+        std::this_thread::yield();
+    pending = false;
+
+    shiftedchannels = std::clamp (channels, 1, maxchannels);
+    const int widest = hostrate > 96000 ? maxchunk : 2 * maxchunk;
+    interleavebuffer.assign ((size_t) (widest * shiftedchannels), 0.0f);
+    pitchshifter.setChannels ((unsigned) shiftedchannels);
+
+    // Push a quarter of a second of silence through every configuration the loop can reach, in one piece, so
+    // that every buffer inside the shifter grows far beyond what feeding it chunk by chunk will ever need; then
+    // empty it again, leaving it as a fresh one.
+    for (const bool over : { true, false })
+    {
+        const int rate = runrate (hostrate, over);
+        const int frames = std::max (8 * widest, rate / 4);
+        std::vector<float> silence ((size_t) (2 * frames * shiftedchannels), 0.0f);
+        pitchshifter.setSampleRate ((unsigned) rate);
+        for (const double s : { 24.0, -24.0 })
+        {
+            pitchshifter.setPitchSemiTones (s);
+            pitchshifter.putSamples (silence.data(), (unsigned) frames);
+            while (pitchshifter.receiveSamples (silence.data(), (unsigned) (2 * frames)) > 0)
+            {
+            }
+        }
+    }
+    pitchshifter.clear();
+    std::fill (interleavebuffer.begin(), interleavebuffer.end(), 0.0f);
+
+    wantedrate = runrate (hostrate, oversampling);
+    wantedpitch = semitones;
+    tunedrate = 0;
+    tunedpitch = std::nan ("");
+    apply();
+
+    if (! heldbefore)
+        release();
+}
+
+bool pitchstage::acquire() noexcept
+{
+    int expected = nobody;
+    holding = owner.compare_exchange_strong (expected, audio, std::memory_order_acquire);
+    return holding;
+}
+
+void pitchstage::release() noexcept
+{
+    if (holding)
+        owner.store (nobody, std::memory_order_release);
+    holding = false;
+}
+
+void pitchstage::retune (double semitones, bool now)
+{
+    wantedpitch.store (semitones, std::memory_order_relaxed);
+    change (now);
+}
+
+void pitchstage::setrate (int rate, bool now)
+{
+    wantedrate.store (rate, std::memory_order_relaxed);
+    change (now);
+}
+
+void pitchstage::change (bool now)
+{
+    if (now && holding)
+        apply();
+    else
+        pending.store (true, std::memory_order_release);
+}
+
+void pitchstage::apply()
+{
+    const int rate = wantedrate.load (std::memory_order_relaxed);
+    const double semitones = wantedpitch.load (std::memory_order_relaxed);
+    if (rate != tunedrate)
+    {
+        pitchshifter.setSampleRate ((unsigned) rate);
+        tunedrate = rate;
+    }
+    if (semitones != tunedpitch)
+    {
+        pitchshifter.setPitchSemiTones (semitones);
+        tunedpitch = semitones;
+    }
+}
+
+void pitchstage::service()
+{
+    if (! pending.load (std::memory_order_acquire))
+        return;
+    int expected = nobody;
+    if (! owner.compare_exchange_strong (expected, servicethread, std::memory_order_acquire))
+        return;
+    pending.store (false, std::memory_order_relaxed);
+    apply();
+    owner.store (nobody, std::memory_order_release);
+}
+
+void pitchstage::shift (float* const* channels, int numchannels, int m)
+{
+    const int c = std::min (numchannels, shiftedchannels);
+    float* frame = interleavebuffer.data();
+    for (int i = 0; i < m; ++i)
+        for (int ch = 0; ch < c; ++ch)
+            *frame++ = channels[ch][i];
+
+    pitchshifter.putSamples (interleavebuffer.data(), (unsigned) m);
+    pitchshifter.receiveSamples (interleavebuffer.data(), (unsigned) m);
+
+    frame = interleavebuffer.data();
+    for (int i = 0; i < m; ++i)
+        for (int ch = 0; ch < c; ++ch)
+            channels[ch][i] = *frame++;
+}

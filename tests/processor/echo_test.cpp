@@ -1,0 +1,183 @@
+// Where the repeats land, to the sample, and how loud they are.
+#include "processor_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// The repeat distance of a knob time, in whole samples.
+int repeat (double time, int rate)
+{
+    return (int) std::lround (0.02 * rate + 5.98 * rate * time * time);
+}
+
+int repeatseconds (double seconds, int rate)
+{
+    return (int) std::lround (seconds * rate);
+}
+} // namespace
+
+TEST (echo, free_time_lands_on_the_sample)
+{
+    struct timecase
+    {
+        float time;
+        int rate;
+        int block;
+    };
+    const timecase cases[] = {
+        { 0.0f, 44100, 512 }, { 0.1f, 44100, 512 }, { 0.32f, 48000, 256 }, { 0.2f, 96000, 1000 }, { 0.15f, 44100, 7 },
+    };
+    for (const auto& c : cases)
+    {
+        processorfixture f;
+        f.plain (c.time);
+        f.prepare (c.rate, c.block, 2);
+        const int d = repeat (c.time, c.rate);
+        const auto out = f.render (impulse (2, d + 2000), c.block);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto at = peaks (out, ch, 0.01f);
+            ASSERT_EQ (at.size(), 1u) << "time " << c.time << " at " << c.rate;
+            EXPECT_EQ (at[0], d) << "time " << c.time << " at " << c.rate;
+            EXPECT_NEAR (out.getSample (ch, d), 1.0f, 0.01f);
+        }
+    }
+}
+
+TEST (echo, tempo_sync_follows_the_play_head)
+{
+    struct synccase
+    {
+        std::optional<double> bpm;
+        float eighths;
+        double seconds;
+        float publishedbpm;
+    };
+    const synccase cases[] = {
+        { 120.0, 4, 1.0, 120.0f },
+        { 90.0, 4, 4.0 * 30.0 / 90.0, 90.0f },
+        { std::nullopt, 4, 1.0, 120.0f },                  // no tempo: the stored 120 BPM
+        { 60.0, 16, 6.0, 60.0f },                          // 8 s asked, clamped to 6 s
+        { std::numeric_limits<double>::quiet_NaN(), 2, 0.5, 120.0f },
+    };
+    for (const auto& c : cases)
+    {
+        processorfixture f;
+        fixedtempo head (c.bpm);
+        f.processor->setPlayHead (&head);
+        f.plain (0.5f);
+        f.set ("sync", c.eighths);
+        f.prepare (44100, 512, 1);
+        const int d = repeatseconds (c.seconds, 44100);
+        const auto out = f.render (impulse (1, d + 1000), 512);
+        const auto at = peaks (out, 0, 0.01f);
+        ASSERT_EQ (at.size(), 1u) << c.eighths << " eighths";
+        EXPECT_EQ (at[0], d) << c.eighths << " eighths";
+        EXPECT_EQ (f.processor->hostbpm.load(), c.publishedbpm);
+    }
+
+    // Unsynced, the play head is never asked.
+    processorfixture f;
+    fixedtempo head (140.0);
+    f.processor->setPlayHead (&head);
+    f.prepare (44100, 512, 2);
+    f.silence (2, 512);
+    EXPECT_EQ (head.asked, 0);
+}
+
+TEST (echo, feedback_repeats_decay_by_the_feedback)
+{
+    processorfixture f;
+    f.plain (0.1f, 0.6f);
+    f.prepare (44100, 512, 2);
+    const int d = repeat (0.1, 44100);
+    const auto out = f.render (impulse (2, 4 * d + 100), 512);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_NEAR (out.getSample (0, n * d), std::pow (0.6, n - 1), 0.01) << "repeat " << n;
+    EXPECT_EQ (peaks (out, 0, 0.01f), (std::vector<int> { d, 2 * d, 3 * d, 4 * d }));
+}
+
+TEST (echo, ping_pong_shortens_one_side)
+{
+    struct pingcase
+    {
+        const char* what;
+        int channels;
+        float pingpong;
+        bool post;
+        float seconds;
+        std::vector<std::vector<double>> echoes; // seconds, per channel
+    };
+    const pingcase cases[] = {
+        { "stereo PRE right", 2, 1.0f, false, 1.0f, { { 1.0, 2.0 }, { 0.02, 0.04, 0.06 } } },
+        { "stereo PRE left", 2, -1.0f, false, 1.0f, { { 0.02, 0.04, 0.06 }, { 1.0, 2.0 } } },
+        { "stereo POST half", 2, 0.5f, true, 1.0f, { { 1.0, 2.0 }, { 0.51, 1.51 } } },
+        { "four channels PRE", 4, 1.0f, false, 0.62f,
+          { { 0.62 }, { 0.02 + 0.6 * 2.0 / 3.0 }, { 0.02 + 0.6 / 3.0 }, { 0.02, 0.04 } } },
+        { "four channels POST", 4, 1.0f, true, 0.62f,
+          { { 0.62, 1.24 }, { 0.02 + 0.6 * 2.0 / 3.0, 0.62 + 0.02 + 0.6 * 2.0 / 3.0 }, { 0.02 + 0.6 / 3.0 }, { 0.02, 0.64 } } },
+    };
+    for (const auto& c : cases)
+    {
+        processorfixture f;
+        // The knob time whose base delay is exactly the case's seconds; PRE scales the part above 20 ms.
+        f.plain ((float) std::sqrt ((c.seconds - 0.02) / 5.98), 0.9f);
+        f.set ("pingpong", c.pingpong);
+        f.set ("pingpostfeedback", c.post ? 1.0f : 0.0f);
+        f.prepare (48000, 512, c.channels);
+        const auto out = f.render (impulse (c.channels, 48000 * 2 + 2000), 512);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (double s : c.echoes[(size_t) ch])
+            {
+                const int at = (int) std::lround (s * 48000);
+                float best = 0.0f;
+                for (int i = at - 1; i <= at + 1; ++i)
+                    best = std::max (best, std::abs (out.getSample (ch, i)));
+                EXPECT_GT (best, 0.4f) << c.what << ": channel " << ch << " has no repeat at " << s << " s";
+                EXPECT_LT (std::abs (out.getSample (ch, at - 3)), 0.05f) << c.what << ": channel " << ch << " at " << s;
+            }
+    }
+}
+
+TEST (echo, hold_freezes_the_loop_and_ignores_new_input)
+{
+    processorfixture f;
+    f.plain (0.1f, 0.0f);
+    f.prepare (44100, 256, 1);
+    const int d = repeat (0.1, 44100);
+
+    // Record one impulse, then hold before its first repeat and play a second, louder one into the held loop.
+    juce::AudioBuffer<float> first = impulse (1, d / 2);
+    f.render (first, 256);
+    f.set ("hold", 1.0f);
+    juce::AudioBuffer<float> rest = impulse (1, 6 * d, d / 2, 0.5f);
+    const auto out = f.render (rest, 256);
+
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_NEAR (out.getSample (0, n * d - d / 2), 1.0f, 0.02f) << "held repeat " << n;
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_LT (std::abs (out.getSample (0, n * d + d / 2)), 0.01f) << "the second impulse was recorded";
+}
+
+TEST (echo, wet_zero_is_a_bit_exact_null)
+{
+    processorfixture f;
+    f.set ("wet", 0.0f);
+    f.set ("pitch", 7.0f);
+    f.set ("chew", 0.6f);
+    f.set ("reverse", 0.5f);
+    f.set ("feedback", 1.0f);
+    f.prepare (48000, 333, 2);
+    juce::AudioBuffer<float> input (2, 48000);
+    juce::Random random (7);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+    const auto out = f.render (input, 333);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (ch, i), input.getSample (ch, i)) << ch << " " << i;
+}

@@ -1,0 +1,313 @@
+// What happens to the repeats on their way round the loop, and how the engine lives through resets.
+#include "processor_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+juce::AudioBuffer<float> toneburst (int channels, int samples, double hz, int rate, int length, float level)
+{
+    juce::AudioBuffer<float> b (channels, samples);
+    b.clear();
+    for (int i = 0; i < length; ++i)
+    {
+        const double window = std::sin (pi * i / length);
+        for (int ch = 0; ch < channels; ++ch)
+            b.setSample (ch, i, (float) (level * window * window * std::sin (2.0 * pi * hz * i / rate)));
+    }
+    return b;
+}
+
+double rms (const juce::AudioBuffer<float>& b, int channel, int from, int length)
+{
+    double s = 0.0;
+    for (int i = from; i < from + length; ++i)
+        s += (double) b.getSample (channel, i) * b.getSample (channel, i);
+    return std::sqrt (s / length);
+}
+
+// Frequency from rising zero crossings over a stretch of one channel.
+double frequency (const juce::AudioBuffer<float>& b, int channel, int from, int length, int rate)
+{
+    int first = -1, last = -1, crossings = 0;
+    for (int i = from + 1; i < from + length; ++i)
+        if (b.getSample (channel, i - 1) < 0.0f && b.getSample (channel, i) >= 0.0f)
+        {
+            if (first < 0)
+                first = i;
+            last = i;
+            ++crossings;
+        }
+    return crossings < 2 ? 0.0 : (double) (crossings - 1) * rate / (last - first);
+}
+
+int repeat (double time, int rate)
+{
+    return (int) std::lround (0.02 * rate + 5.98 * rate * time * time);
+}
+} // namespace
+
+TEST (loop, lowpass_darkens_every_pass)
+{
+    struct passcase
+    {
+        double hz;
+        double lossdb;
+        double tolerance;
+    };
+    // A one-pole at 250 Hz (lowpass 1) and 44.1 kHz: about 26 dB per pass at 5 kHz, nearly nothing at 50 Hz.
+    const passcase cases[] = { { 5000.0, -25.8, 1.0 }, { 50.0, 0.0, 0.3 } };
+    for (const auto& c : cases)
+    {
+        processorfixture f;
+        f.plain (0.3f, 1.0f);
+        f.set ("lowpass", 1.0f);
+        f.prepare (44100, 512, 1);
+        const int d = repeat (0.3, 44100);
+        const int burst = 8820;
+        const auto out = f.render (toneburst (1, 3 * d + burst, c.hz, 44100, burst, 0.5f), 512);
+        const double first = rms (out, 0, d + burst / 4, burst / 2);
+        const double second = rms (out, 0, 2 * d + burst / 4, burst / 2);
+        EXPECT_NEAR (20.0 * std::log10 (second / first), c.lossdb, c.tolerance) << c.hz << " Hz";
+    }
+}
+
+TEST (loop, chew_gates_quiet_repeats)
+{
+    struct chewcase
+    {
+        float level;
+        bool heard;
+    };
+    // At chew 1 the dead zone is 0.75^10 = 0.0563: a quieter repeat is silenced completely.
+    const chewcase cases[] = { { 0.05f, false }, { 0.5f, true } };
+    for (const auto& c : cases)
+    {
+        processorfixture f;
+        f.plain (0.2f);
+        f.set ("chew", 1.0f);
+        f.prepare (44100, 512, 1);
+        const int d = repeat (0.2, 44100);
+        const auto out = f.render (toneburst (1, d + 4410, 300.0, 44100, 4410, c.level), 512);
+        const double echo = rms (out, 0, d, 4410);
+        if (c.heard)
+            EXPECT_GT (echo, 0.1) << c.level;
+        else
+            EXPECT_EQ (echo, 0.0) << c.level;
+    }
+}
+
+TEST (loop, pitch_up_an_octave_doubles_the_repeat)
+{
+    for (const bool oversampling : { false, true })
+    {
+        processorfixture f;
+        f.plain (0.3f);
+        f.set ("oversampling", oversampling ? 1.0f : 0.0f);
+        f.set ("pitch", 12.0f);
+        f.prepare (44100, 512, 2);
+        const int d = repeat (0.3, 44100);
+        const int burst = 22050;
+        const auto out = f.render (toneburst (2, d + burst + 8000, 441.0, 44100, burst, 0.5f), 512);
+        const double hz = frequency (out, 1, d + burst / 3, burst / 3, 44100);
+        EXPECT_NEAR (hz, 882.0, 882.0 * 0.02) << (oversampling ? "oversampled" : "host rate");
+    }
+}
+
+TEST (loop, reverse_cycles_are_half_the_period_and_continuous)
+{
+    processorfixture f;
+    f.plain (0.0f, 0.0f); // 20 ms: 882 samples at 44.1 kHz
+    f.set ("reverse", 1.0f);
+    f.prepare (44100, 64, 1);
+
+    // Fill the line with a slow sine first, then watch the reversed reading.
+    const auto in = toneburst (1, 44100, 37.0, 44100, 44100, 0.5f);
+    const auto out = f.render (in, 64);
+
+    int lastwrap = -1;
+    std::vector<int> cycle;
+    processorfixture g;
+    g.plain (0.0f, 0.0f);
+    g.set ("reverse", 1.0f);
+    g.prepare (44100, 1, 1);
+    for (int i = 0; i < 2000; ++i)
+    {
+        g.silence (1, 1);
+        if (g.processor->reversecounter[0] == 0)
+        {
+            if (lastwrap >= 0)
+                cycle.push_back (i - lastwrap);
+            lastwrap = i;
+        }
+    }
+    ASSERT_GE (cycle.size(), 3u);
+    for (int length : cycle)
+        EXPECT_EQ (length, 441);
+
+    // A reversed sine stays smooth across every restart: no step larger than the sine's own slope allows.
+    float steepest = 0.0f;
+    for (int i = 2000; i < out.getNumSamples() - 1; ++i)
+        steepest = std::max (steepest, std::abs (out.getSample (0, i + 1) - out.getSample (0, i)));
+    EXPECT_LT (steepest, 0.012f);
+    EXPECT_GT (rms (out, 0, 4000, 20000), 0.1);
+}
+
+TEST (loop, oversampling_switched_while_running_keeps_the_echoes)
+{
+    processorfixture f;
+    f.plain (0.2f, 0.8f);
+    f.set ("oversampling", 1.0f);
+    f.prepare (48000, 256, 2);
+    const int d = repeat (0.2, 48000);
+    auto out = f.render (impulse (2, d / 2), 256);
+    f.set ("oversampling", 0.0f);
+    out = f.render (impulse (2, d, 0, 0.0f), 256);
+    f.set ("oversampling", 1.0f);
+    out = f.render (impulse (2, 2 * d, 0, 0.0f), 256);
+
+    // Repeats at 2d and 3d from the start, at 0.8 and 0.64; the oversampler's filters only delay and smear them
+    // by a few samples, so their energy is measured around the place.
+    for (int n : { 2, 3 })
+    {
+        const int at = n * d - d / 2 - d;
+        const double energy = rms (out, 0, at - 32, 64) * 8.0;
+        EXPECT_NEAR (energy, std::pow (0.8, n - 1), 0.1) << "repeat " << n;
+    }
+}
+
+TEST (loop, a_channel_count_change_clears_the_echoes)
+{
+    processorfixture f;
+    f.plain (0.1f, 0.9f);
+    f.prepare (44100, 512, 2);
+    f.render (impulse (2, 512), 512);
+    const auto after = f.render (juce::AudioBuffer<float> (impulse (4, 44100, 0, 0.0f)), 512);
+    for (int ch = 0; ch < 4; ++ch)
+        EXPECT_EQ (rms (after, ch, 0, 44100), 0.0);
+    EXPECT_EQ (f.processor->channelcount, 4);
+}
+
+TEST (loop, zero_block_size_passes_audio_through)
+{
+    processorfixture f;
+    f.prepare (44100, 0, 2);
+    juce::AudioBuffer<float> in (2, 4096);
+    juce::Random random (3);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4096; ++i)
+            in.setSample (ch, i, random.nextFloat() - 0.5f);
+    const auto out = f.render (in, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_EQ (out.getSample (ch, i), in.getSample (ch, i));
+    EXPECT_EQ (f.processor->maxchunk, 0);
+    EXPECT_EQ (f.processor->modoffset.load(), 0.0f);
+}
+
+TEST (loop, long_blocks_are_cut_into_the_same_chunks)
+{
+    struct chunkcase
+    {
+        int prepared, block, pieces;
+        int maxchunk;
+    };
+    // One long block gives exactly what its chunks give as blocks of their own.
+    const chunkcase cases[] = { { 2048, 2048, 512, 512 }, { 256, 300, 256, 256 } };
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> in (2, c.block * 40);
+        juce::Random random (11);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < in.getNumSamples(); ++i)
+                in.setSample (ch, i, random.nextFloat() - 0.5f);
+
+        processorfixture whole, split;
+        for (auto* f : { &whole, &split })
+        {
+            f->set ("pitch", 5.0f);
+            f->set ("chew", 0.3f);
+            f->set ("reverse", 0.4f);
+            f->set ("time", 0.05f);
+            f->prepare (44100, c.prepared, 2);
+        }
+        const auto a = whole.render (in, c.block);
+        juce::AudioBuffer<float> b (in);
+        for (int start = 0; start < b.getNumSamples(); start += c.block)
+        {
+            for (int piece = start; piece < start + c.block; piece += c.pieces)
+            {
+                const int n = std::min (c.pieces, start + c.block - piece);
+                juce::AudioBuffer<float> view (b.getArrayOfWritePointers(), 2, piece, n);
+                split.process (view);
+            }
+        }
+        EXPECT_EQ (whole.processor->maxchunk, c.maxchunk);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < in.getNumSamples(); ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << c.block << ": " << ch << " " << i;
+    }
+}
+
+TEST (loop, garbage_input_never_poisons_the_loop)
+{
+    processorfixture f;
+    f.plain (0.05f, 1.0f);
+    f.set ("pitch", 3.0f);
+    f.set ("oversampling", 1.0f);
+    f.set ("wet", 0.5f);
+    f.prepare (44100, 128, 2);
+    juce::AudioBuffer<float> bad (2, 4096);
+    const float garbage[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), 3.0e38f, -3.0e38f, 1.0e-42f };
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < bad.getNumSamples(); ++i)
+            bad.setSample (ch, i, garbage[(size_t) (i + ch) % std::size (garbage)]);
+    const auto out = f.render (bad, 128);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << ch << " " << i;
+
+    // Clean input afterwards is heard, and so are its repeats.
+    const int d = repeat (0.05, 44100);
+    const auto clean = f.render (toneburst (2, 44100, 440.0, 44100, 2000, 0.5f), 128);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < clean.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (clean.getSample (ch, i)));
+        EXPECT_GT (rms (clean, ch, 0, 2000), 0.05);
+        EXPECT_LT (rms (clean, ch, 30000, 10000), 1.0);
+    }
+    EXPECT_GT (d, 0);
+}
+
+TEST (loop, pitch_changes_reach_the_shifter_offline_at_once_and_live_soon)
+{
+    for (const bool offline : { true, false })
+    {
+        processorfixture f;
+        f.processor->setNonRealtime (offline);
+        f.prepare (48000, 256, 2);
+        f.silence (2, 256);
+        ASSERT_EQ (f.processor->pitch.pitchnow(), 0.0);
+
+        f.set ("pitch", 12.0f);
+        f.silence (2, 256);
+        if (offline)
+        {
+            EXPECT_EQ (f.processor->pitch.pitchnow(), 12.0) << "offline the retune happens in the block";
+            continue;
+        }
+        // Live, the service thread makes the change within a few milliseconds.
+        for (int i = 0; i < 400 && f.processor->pitch.pitchnow() != 12.0; ++i)
+        {
+            juce::Thread::sleep (5);
+            f.silence (2, 256);
+        }
+        EXPECT_EQ (f.processor->pitch.pitchnow(), 12.0);
+    }
+}

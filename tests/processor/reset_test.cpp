@@ -1,0 +1,125 @@
+// Preparation and reset: sizes, the automatic oversampling switch-off, and what a reset keeps.
+#include "processor_fixture.h"
+
+#include <gtest/gtest.h>
+
+TEST (reset, preparation_sizes_the_engine_at_the_first_block)
+{
+    struct sizecase
+    {
+        double rate;
+        int block;
+        int channels;
+        int samplerate, maxchunk, length;
+    };
+    const sizecase cases[] = {
+        { 44100, 1024, 2, 44100, 512, 265369 },
+        { 48000, 512, 2, 48000, 512, 288769 },
+        { 96000, 1000, 1, 96000, 1000, 577257 },
+        { 44100.7, 64, 3, 44100, 64, 264921 },
+    };
+    for (const auto& c : cases)
+    {
+        processorfixture f;
+        f.prepare (c.rate, c.block, c.channels);
+        EXPECT_EQ (f.processor->samplerate, c.samplerate);
+        EXPECT_EQ (f.processor->delay.length, 0) << "preparation alone knows no channel count";
+        EXPECT_FALSE (f.processor->engineready);
+
+        f.silence (c.channels, 16);
+        EXPECT_TRUE (f.processor->engineready);
+        EXPECT_EQ (f.processor->maxchunk, c.maxchunk) << c.rate;
+        EXPECT_EQ (f.processor->delay.length, c.length) << c.rate;
+        EXPECT_EQ (f.processor->delay.delaybuffer.getNumChannels(), c.channels);
+    }
+}
+
+TEST (reset, a_fresh_instance_at_a_high_rate_starts_without_oversampling)
+{
+    struct ratecase
+    {
+        double rate;
+        bool oversampling;
+    };
+    const ratecase cases[] = { { 44100, true }, { 60000, true }, { 60001, false }, { 96000, false }, { 192000, false } };
+    for (const auto& c : cases)
+    {
+        processorfixture f;
+        f.prepare (c.rate, 512, 2);
+        EXPECT_EQ (f.real ("oversampling") > 0.5f, c.oversampling) << c.rate;
+        EXPECT_EQ (f.processor->paramtable.oversamplingon.load(), c.oversampling) << c.rate;
+    }
+
+    // Once it has run, the user's setting stays whatever the new rate.
+    processorfixture f;
+    f.prepare (96000, 512, 2);
+    f.silence (2, 512);
+    f.set ("oversampling", 1.0f);
+    f.prepare (96000, 512, 2);
+    EXPECT_GT (f.real ("oversampling"), 0.5f);
+    f.prepare (192000, 512, 2);
+    EXPECT_GT (f.real ("oversampling"), 0.5f);
+}
+
+TEST (reset, the_pitch_shifter_runs_at_the_rate_it_is_fed)
+{
+    struct shiftcase
+    {
+        double rate;
+        bool oversampling;
+        int shifterrate;
+    };
+    const shiftcase cases[] = {
+        { 48000, true, 96000 }, { 48000, false, 48000 }, { 96000, true, 192000 },
+        { 176400, true, 176400 }, { 384000, true, 192000 }, { 384000, false, 192000 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (pitchstage::runrate ((int) c.rate, c.oversampling), c.shifterrate) << c.rate;
+}
+
+TEST (reset, hold_ramps_over_two_milliseconds)
+{
+    processorfixture f;
+    f.prepare (44100, 512, 2);
+    f.silence (2, 512);
+    f.set ("hold", 1.0f);
+    f.processor->takeparameterchanges();
+    auto& hold = f.processor->paramtable.holdsmooth;
+    int steps = 0;
+    while (hold.isSmoothing())
+    {
+        hold.getNextValue();
+        ++steps;
+    }
+    EXPECT_EQ (steps, 88);
+    EXPECT_EQ (hold.getCurrentValue(), 1.0f);
+}
+
+TEST (reset, publishes_level_and_modulation_for_the_editor)
+{
+    processorfixture f;
+    f.set ("modamp", 1.0f);
+    f.prepare (44100, 512, 2);
+    juce::AudioBuffer<float> loud (2, 512);
+    for (int i = 0; i < 3 * 44100 / 512; ++i)
+    {
+        loud.clear();
+        loud.applyGain (0.0f);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (loud.getWritePointer (ch), 1.0f, 512);
+        f.process (loud);
+    }
+    // The meter stops at two seconds' worth of channel samples until the editor clears it.
+    EXPECT_EQ (f.processor->levelcount.load(), 2 * 44100);
+    EXPECT_EQ (f.processor->levelsum.load(), (float) (2 * 44100));
+    EXPECT_GT (f.processor->moddepth.load(), 0.3f);
+    EXPECT_LE (f.processor->moddepth.load(), 0.36f);
+    EXPECT_GE (f.processor->modoffset.load(), 0.0f);
+    EXPECT_LE (f.processor->modoffset.load(), f.processor->moddepth.load());
+
+    // An empty block publishes nothing.
+    f.processor->levelcount = 5;
+    juce::AudioBuffer<float> empty (2, 0);
+    f.process (empty);
+    EXPECT_EQ (f.processor->levelcount.load(), 5);
+}

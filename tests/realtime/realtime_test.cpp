@@ -1,0 +1,168 @@
+// The audio thread's promise: after the first block at a channel count, processBlock allocates nothing, takes no
+// lock and makes no system call, whatever the rate, the block size, the oversampling switch and the parameters
+// do between blocks. The blocks run on a thread of their own whose system calls are trapped, as a host's audio
+// thread; parameters change from the test's thread between blocks, as a host's message thread changes them.
+#include "../processor/processor_fixture.h"
+#include "probes.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+struct configuration
+{
+    double rate;
+    int block;
+    bool oversampling;
+    float pitch;
+    int channels;
+};
+
+struct outcome
+{
+    bool watched = false;
+    probes::counts counts;
+    bool finite = true;
+};
+
+// One parameter change between blocks, cycling through all of them (the switches included).
+void change (processorfixture& f, int step)
+{
+    switch (step % 17)
+    {
+        case 0: f.set ("time", (float) ((step * 37) % 100) / 100.0f); break;
+        case 1: f.set ("sync", (float) (step % 3)); break;
+        case 2: f.set ("modamp", (float) ((step * 13) % 100) / 100.0f); break;
+        case 3: f.set ("modfreq", (float) ((step * 7) % 100) / 100.0f); break;
+        case 4: f.set ("pingpong", (float) ((step * 11) % 200) / 100.0f - 1.0f); break;
+        case 5: f.set ("pingpostfeedback", (float) (step % 2)); break;
+        case 6: f.set ("feedback", (float) ((step * 17) % 100) / 100.0f); break;
+        case 7: f.set ("reverse", (float) (step % 3) / 2.0f); break;
+        case 8: f.set ("chew", (float) (step % 4) / 3.0f); break;
+        case 9: f.set ("pitch", std::array<float, 5> { 0.0f, 12.0f, -24.0f, 7.5f, 24.0f }[(size_t) (step / 17) % 5]); break;
+        case 10: f.set ("lowpass", (float) (step % 5) / 4.0f); break;
+        case 11: f.set ("wet", (float) ((step * 3) % 100) / 100.0f); break;
+        case 12: f.set ("hold", (float) ((step / 17) % 2)); break;
+        case 13: f.set ("oversampling", (float) ((step / 17) % 2)); break;
+        case 14: f.set ("randomize", 1.0f); break;
+        case 15: f.set ("randomize", 0.0f); break;
+        default: f.set ("pitch", 0.0f); break;
+    }
+}
+
+outcome run (const configuration& c)
+{
+    processorfixture f;
+    f.set ("oversampling", c.oversampling ? 1.0f : 0.0f);
+    f.set ("pitch", c.pitch);
+    f.set ("feedback", 0.9f);
+    f.prepare (c.rate, c.block, c.channels);
+
+    // Half a second of audio, and at least two hundred blocks.
+    const int blocks = std::max (200, (int) (0.5 * c.rate / c.block));
+    juce::AudioBuffer<float> buffer (c.channels, c.block);
+
+    std::atomic<int> turn { 0 }; // 0: the test's thread changes parameters, 1: the audio thread runs a block
+    std::atomic<bool> ready { false };
+    outcome result;
+
+    std::thread audio ([&] {
+        f.process (buffer); // the first block at this channel count may allocate
+        result.watched = probes::watch();
+        ready = true;
+        probes::counts total;
+        for (int b = 0; b < blocks; ++b)
+        {
+            while (turn.load (std::memory_order_acquire) != 1)
+            {
+            }
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < c.block; ++i)
+                    buffer.setSample (ch, i, (float) std::sin (0.05 * (b * c.block + i) + ch));
+            probes::begin();
+            f.process (buffer);
+            const auto counts = probes::end();
+            total.allocations += counts.allocations;
+            total.locks += counts.locks;
+            total.syscalls += counts.syscalls;
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < c.block; ++i)
+                    result.finite = result.finite && std::isfinite (buffer.getSample (ch, i));
+            turn.store (0, std::memory_order_release);
+        }
+        result.counts = total;
+    });
+
+    while (! ready)
+        std::this_thread::yield();
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (b % 3 == 0)
+            change (f, b / 3);
+        turn.store (1, std::memory_order_release);
+        while (turn.load (std::memory_order_acquire) != 0)
+        {
+        }
+    }
+    audio.join();
+    return result;
+}
+} // namespace
+
+TEST (realtime, process_block_allocates_locks_and_calls_nothing)
+{
+    const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 44099.5 };
+    const int blocks[] = { 1, 7, 64, 512, 1000, 8192 };
+    int index = 0;
+    for (double rate : rates)
+        for (int block : blocks)
+            for (bool oversampling : { true, false })
+            {
+                const configuration c { rate, block, oversampling, (index % 2) ? 7.0f : 0.0f, 1 + index % 3 };
+                ++index;
+                const auto r = run (c);
+                SCOPED_TRACE (testing::Message() << rate << " Hz, blocks of " << block << ", oversampling "
+                                                 << oversampling << ", pitch " << c.pitch << ", " << c.channels
+                                                 << " channels");
+                ASSERT_TRUE (r.watched) << "system calls cannot be trapped here";
+                EXPECT_EQ (r.counts.allocations, 0);
+                EXPECT_EQ (r.counts.locks, 0);
+                EXPECT_EQ (r.counts.syscalls, 0);
+                EXPECT_TRUE (r.finite);
+            }
+}
+
+TEST (realtime, the_probes_see_what_they_are_for)
+{
+    // A block that must re-prepare (a new channel count) allocates; the probes have to notice.
+    processorfixture f;
+    f.prepare (48000, 256, 2);
+    f.silence (2, 256);
+    juce::AudioBuffer<float> more (4, 256);
+    more.clear();
+    probes::begin();
+    f.process (more);
+    const auto counts = probes::end();
+    EXPECT_GT (counts.allocations, 0);
+
+    std::mutex m;
+    probes::begin();
+    {
+        std::lock_guard<std::mutex> lock (m);
+    }
+    EXPECT_EQ (probes::end().locks, 1);
+
+    long calls = -1;
+    std::thread t ([&] {
+        probes::watch();
+        probes::begin();
+        getppid();
+        calls = probes::end().syscalls;
+    });
+    t.join();
+    EXPECT_EQ (calls, 1);
+}
