@@ -33,6 +33,7 @@ set(TWNDL_SOURCES
     source/processor/randomize.cpp
     source/processor/programs.cpp
     source/processor/state.cpp
+    source/processor/presets.cpp
     source/processor/reset.cpp
     source/processor/pitchstage.cpp
     source/processor/shifterservice.cpp

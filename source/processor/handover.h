@@ -13,6 +13,9 @@
 class parameterhandover
 {
 public:
+    // Bits 0..11: a row has a new target. Bits 16..27: the row's ramp jumps to it instead of gliding.
+    static constexpr int snapshift = 16;
+
     enum request : std::uint32_t
     {
         hold = 1u << presetvaluecount,    // give the hold ramp its new target
@@ -20,11 +23,19 @@ public:
         oversampling = holdsnap << 1,     // apply the oversampling switch
         reversesync = oversampling << 1   // line up the per-channel reverse cycles
     };
+    static_assert (reversesync < (1u << snapshift));
 
     void posttarget (int row, float value) noexcept
     {
         targets[(size_t) row].store (value, std::memory_order_relaxed);
         pending.fetch_or (1u << row, std::memory_order_release);
+    }
+
+    // A new value that the row's ramp and live value take at once.
+    void postsnap (int row, float value) noexcept
+    {
+        targets[(size_t) row].store (value, std::memory_order_relaxed);
+        pending.fetch_or ((1u << row) | (1u << (row + snapshift)), std::memory_order_release);
     }
 
     void post (request r) noexcept { pending.fetch_or (r, std::memory_order_release); }

@@ -16,6 +16,8 @@ TWNDLAudioProcessor::TWNDLAudioProcessor()
     : wavekiln_dsp (buses(), &paramtree),
       paramtree (*this, &undomanager, "Parameters", create_parameters())
 {
+    opensettings();
+
     const auto& hostparameters = getParameters();
     for (size_t i = 0; i < parameterobjects.size(); ++i)
         parameterobjects[i] = dynamic_cast<juce::RangedAudioParameter*> (hostparameters[(int) i]);

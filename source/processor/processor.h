@@ -43,6 +43,8 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    juce::String get_preset (int index, char separator) override;
+    void set_preset (const juce::String& text, int index, char separator, bool report) override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback() override;
 
@@ -121,6 +123,11 @@ public:
 
     // Applies every parameter change posted since the last block; audio thread only.
     void takeparameterchanges();
+
+    // Asks the engine to take a preset row's value at once, without its ramp (state loads).
+    void snaprow (int row, float value) { handover.postsnap (row, value); }
+    // Asks the engine to set the hold ramp to `holdtarget` at once.
+    void snaphold() { handover.post (parameterhandover::holdsnap); }
 
 private:
     static BusesProperties buses();

@@ -60,7 +60,13 @@ void TWNDLAudioProcessor::takeparameterchanges()
             continue;
         const float v = handover.target (i);
         auto& spec = paramtable.specs[(size_t) i];
-        if (spec.ramptime > 0.0f)
+        if (parameterhandover::has (flags, 1u << (i + parameterhandover::snapshift)))
+        {
+            if (spec.ramptime > 0.0f)
+                spec.smoother.setCurrentAndTargetValue (v);
+            livevalues.values[(size_t) i] = v;
+        }
+        else if (spec.ramptime > 0.0f)
         {
             if (! juce::approximatelyEqual (v, spec.smoother.getTargetValue()))
                 spec.smoother.setTargetValue (v);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace textformat
 {
@@ -63,6 +64,47 @@ int leadinginteger (const juce::String& text)
     }
     v = negative ? -v : v;
     return (int) std::clamp (v, (long long) std::numeric_limits<int>::min(), (long long) std::numeric_limits<int>::max());
+}
+
+namespace
+{
+// Where the number of a field starts: after leading white space and a plus sign.
+const char* numberstart (const std::string& text)
+{
+    const char* p = text.c_str();
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    if (*p == '+' && p[1] != '-' && p[1] != '+')
+        ++p;
+    return p;
+}
+
+template <typename T>
+T readnumber (const std::string& text, const char* what)
+{
+    const char* first = numberstart (text);
+    const char* last = text.c_str() + text.size();
+    T value {};
+    const auto result = std::from_chars (first, last, value);
+    if (result.ec == std::errc::invalid_argument)
+        throw std::invalid_argument (what);
+    if (result.ec == std::errc::result_out_of_range)
+        throw std::out_of_range (what);
+    return value;
+}
+} // namespace
+
+int readint (const std::string& text)
+{
+    return readnumber<int> (text, "stoi");
+}
+
+float readfloat (const std::string& text)
+{
+    const float v = readnumber<float> (text, "stof");
+    if (! std::isfinite (v))
+        throw std::invalid_argument ("stof: not a finite number");
+    return v;
 }
 
 double limit (double x, double lo, double hi, double fallback)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 // Number texts that do not depend on the host's locale: a host that sets a decimal comma must not change what
 // the parameters show or what a preset text contains.
 namespace textformat
@@ -21,6 +23,13 @@ double leadingnumber (const juce::String& text);
 
 // The leading integer as the C atoi reads it, but saturating at the int range instead of overflowing.
 int leadinginteger (const juce::String& text);
+
+// The standard conversions of the preset text and the host state, read in the C locale whatever the host set:
+// leading white space is skipped and the number ends where the digits end. They throw std::invalid_argument
+// when the text does not start with a number and std::out_of_range when the number does not fit; `readfloat`
+// also refuses infinities and NaN, which no program value may hold.
+int readint (const std::string& text);
+float readfloat (const std::string& text);
 
 // Limits x to lo..hi; a NaN (no real result of a formula) gives `fallback`.
 double limit (double x, double lo, double hi, double fallback);

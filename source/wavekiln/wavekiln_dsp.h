@@ -2,7 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <array>
+#include <atomic>
 
 // The framework's base for audio processors: preset texts, the interface scale, an undo manager for parameter
 // changes, and the bookkeeping of which parameters the processor listens to, so that it can stop listening to
@@ -19,12 +22,28 @@ public:
 
     const juce::StringArray& listenedids() const noexcept { return listened; }
 
-    // The interface scale last chosen, -1 while none is stored.
-    double ui_scale = -1.0;
+    // Stores a newly chosen interface scale for every later instance of this user (message thread).
+    void set_ui_scale (double scale);
 
+    // Appends a stamped line to the twenty-line diagnostic log (message thread).
+    void debug (juce::String text, bool unused = false);
+
+    // The log as one text of twenty lines, oldest first; read it while holding `debugmutex`.
+    juce::String debugtext;
+    juce::CriticalSection debugmutex;
+
+    // The interface scale last chosen, -1 while none is stored. Written on the message thread, read by the
+    // editor's drawing thread.
+    std::atomic<double> ui_scale { -1.0 };
+
+    juce::ApplicationProperties settings;
     juce::UndoManager undomanager;
 
 protected:
+    // Opens the per-user settings file and reads the stored interface scale; the derived constructor calls it
+    // once the processor can tell its name.
+    void opensettings();
+
     // Registers this processor as listener of one parameter and remembers the id.
     void listento (const juce::String& id);
 
@@ -35,6 +54,8 @@ protected:
 
 private:
     juce::StringArray listened;
+    std::array<juce::String, 20> debuglines;
+    int debugindex = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (wavekiln_dsp)
 };

@@ -1,0 +1,169 @@
+// The program interface and the glide between programs, driven tick by tick.
+#include "processor_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+struct glide : processorfixture, testing::Test
+{
+    glide()
+    {
+        processor->set_preset ("1,0.9,0,0.15,0.5,0,0,0.5,0,0,0,0.3,0.4,", 2, ',', false);
+        processor->set_preset ("1,0.1,0,0.15,0.5,0,1,0.5,0,0,-12,0.3,0.4,", 4, ',', false);
+    }
+
+    void tick() const { processor->timerCallback(); }
+};
+} // namespace
+
+TEST_F (glide, moves_36_percent_per_tick_and_lands_on_the_sixteenth)
+{
+    auto& p = *processor;
+    p.setCurrentProgram (2);
+    EXPECT_EQ (p.getCurrentProgram(), 2);
+    EXPECT_TRUE (p.isTimerRunning());
+    EXPECT_EQ (real ("pingpostfeedback"), 0.0f) << "a toggle row switches at once";
+    EXPECT_FLOAT_EQ (real ("time"), 0.32f);
+
+    double expected = 0.32;
+    for (int t = 1; t <= 15; ++t)
+    {
+        tick();
+        expected += (0.9 - expected) * 0.36;
+        EXPECT_NEAR (real ("time"), expected, 1e-5) << "tick " << t;
+        EXPECT_FLOAT_EQ (p.programs[2].values[row::time], 0.9f) << "the target program is not overwritten";
+    }
+    EXPECT_TRUE (p.isTimerRunning());
+    tick();
+    EXPECT_EQ (real ("time"), 0.9f);
+    EXPECT_EQ (p.glidestage.load(), 0.0f);
+    EXPECT_FALSE (p.isTimerRunning());
+    EXPECT_EQ (p.programs[2].values[row::time], 0.9f);
+    EXPECT_EQ (p.programs[0].values[row::time], 0.32f) << "the program left behind keeps its values";
+}
+
+TEST_F (glide, a_switch_during_a_glide_continues_from_where_it_is)
+{
+    auto& p = *processor;
+    p.setCurrentProgram (2);
+    for (int t = 0; t < 4; ++t)
+        tick();
+    const float reached = real ("time");
+    p.setCurrentProgram (4);
+    EXPECT_FLOAT_EQ (p.glidevalues[row::time], reached);
+    EXPECT_EQ (real ("pingpostfeedback"), 1.0f);
+    tick();
+    EXPECT_NEAR (real ("time"), reached + (0.1f - reached) * 0.36f, 1e-5);
+    for (int t = 0; t < 15; ++t)
+        tick();
+    EXPECT_FLOAT_EQ (real ("time"), 0.1f);
+    EXPECT_FLOAT_EQ (real ("pitch"), -12.0f);
+    EXPECT_FALSE (p.isTimerRunning());
+}
+
+TEST_F (glide, a_knob_pressed_during_a_glide_leaves_it)
+{
+    auto& p = *processor;
+    p.setCurrentProgram (2);
+    tick();
+
+    // Turning a gliding knob lasts only until the next tick and is not stored.
+    set ("feedback", 0.95f);
+    EXPECT_EQ (p.programs[2].values[row::feedback], 0.5f);
+    tick();
+    EXPECT_FLOAT_EQ (real ("feedback"), 0.5f);
+
+    // A pressed knob (the editor marks its row) leaves the glide, and its changes are stored.
+    p.glidefixed[row::time] = true;
+    set ("time", 0.2f);
+    tick();
+    EXPECT_FLOAT_EQ (real ("time"), 0.2f);
+    EXPECT_FLOAT_EQ (p.programs[2].values[row::time], 0.2f);
+}
+
+TEST_F (glide, selecting_the_current_program_or_an_invalid_one_does_nothing)
+{
+    auto& p = *processor;
+    const int transactions = p.undomanager.getNumActionsInCurrentTransaction();
+    p.setCurrentProgram (0);
+    p.setCurrentProgram (20);
+    p.setCurrentProgram (-3);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_FALSE (p.isTimerRunning());
+    EXPECT_EQ (p.undomanager.getNumActionsInCurrentTransaction(), transactions);
+    EXPECT_EQ (p.getProgramName (-1), "");
+    p.changeProgramName (20, "x");
+    p.changeProgramName (5, "Five");
+    EXPECT_EQ (p.getProgramName (5), "Five");
+}
+
+TEST (randomize, only_after_the_engine_exists)
+{
+    processorfixture f;
+    const auto before = f.processor->programs[0].values;
+    f.processor->randomize();
+    EXPECT_EQ (f.processor->programs[0].values, before);
+}
+
+TEST (randomize, seeded_runs_repeat)
+{
+    std::array<float, 12> first {};
+    for (int run = 0; run < 2; ++run)
+    {
+        processorfixture f;
+        f.prepare (48000, 512, 2);
+        f.silence (2, 512);
+        f.processor->rng.setSeed (42);
+        f.processor->randomize();
+        if (run == 0)
+            first = f.processor->programs[0].values;
+        else
+            EXPECT_EQ (f.processor->programs[0].values, first);
+    }
+}
+
+TEST (randomize, proportions)
+{
+    processorfixture f;
+    f.prepare (48000, 512, 2);
+    f.silence (2, 512);
+    auto& p = *f.processor;
+    p.rng.setSeed (2024);
+    f.set ("wet", 0.77f);
+    f.set ("hold", 1.0f);
+    f.set ("oversampling", 0.0f);
+
+    const int runs = 4000;
+    int syncoff = 0, pitchzero = 0, reversefull = 0, pingkept = 0, octave = 0;
+    for (int r = 0; r < runs; ++r)
+    {
+        // A marker the ping-pong draws would overwrite.
+        f.set ("pingpong", -0.123f);
+        p.randomize();
+        const auto& v = p.programs[0].values;
+        syncoff += v[row::sync] == 0.0f;
+        pitchzero += v[row::pitch] == 0.0f;
+        octave += std::abs (v[row::pitch]) == 12.0f;
+        reversefull += v[row::reverse] == 1.0f;
+        pingkept += std::abs (v[row::pingpong] + 0.123f) < 1e-6f;
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto& spec = p.paramtable.specs[(size_t) i];
+            ASSERT_GE (v[(size_t) i], spec.rangemin);
+            ASSERT_LE (v[(size_t) i], spec.rangemax);
+        }
+        ASSERT_FLOAT_EQ (f.real ("wet"), 0.77f);
+        ASSERT_EQ (f.real ("hold"), 1.0f);
+        ASSERT_EQ (f.real ("oversampling"), 0.0f);
+    }
+    const auto share = [runs] (int n) { return (double) n / runs; };
+    EXPECT_NEAR (share (syncoff), 0.70, 0.03);
+    EXPECT_NEAR (share (pitchzero), 0.50, 0.03);
+    EXPECT_NEAR (share (reversefull), 0.25, 0.03);
+    EXPECT_NEAR (share (pingkept), 0.30, 0.03);
+    // Octave up or down without the extra octave: 0.5 * 0.45 * 0.85.
+    EXPECT_NEAR (share (octave), 0.5 * 0.45 * 0.85, 0.03);
+}

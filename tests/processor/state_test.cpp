@@ -1,0 +1,234 @@
+// The host's saved state: its exact layout, full and partial loads, the older layout, and hostile blocks.
+#include "processor_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock save (TWNDLAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+void load (TWNDLAudioProcessor& p, const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    p.setStateInformation (utf8.data(), (int) utf8.size());
+}
+
+juce::StringArray lines (const juce::MemoryBlock& block)
+{
+    juce::StringArray l;
+    l.addTokens (juce::String::fromUTF8 ((const char*) block.getData(), (int) block.getSize() - 1), "\n", "");
+    l.removeEmptyStrings (false); // only the empty piece after the final line feed
+    return l;
+}
+
+// A well-formed current block: 264 lines, each program a name and twelve numbers.
+void expectwellformed (const juce::MemoryBlock& block)
+{
+    ASSERT_GT (block.getSize(), 0u);
+    EXPECT_EQ (((const char*) block.getData())[block.getSize() - 1], 0);
+    const juce::String text = juce::String::fromUTF8 ((const char*) block.getData(), (int) block.getSize() - 1);
+    EXPECT_TRUE (text.endsWith ("\n"));
+    juce::StringArray l;
+    l.addTokens (text.dropLastCharacters (1), "\n", "");
+    ASSERT_EQ (l.size(), 264);
+    EXPECT_EQ (l[0], "1");
+    const int current = l[1].getIntValue();
+    EXPECT_TRUE (current >= 0 && current < 20);
+    for (int p = 0; p < 20; ++p)
+        for (int i = 0; i < 12; ++i)
+            EXPECT_TRUE (l[5 + p * 13 + i].containsOnly ("-.0123456789e+")) << l[5 + p * 13 + i];
+}
+
+juce::String lastlog (TWNDLAudioProcessor& p)
+{
+    const juce::ScopedLock lock (p.debugmutex);
+    return juce::StringArray::fromLines (p.debugtext)[19];
+}
+} // namespace
+
+TEST (state, fresh_instance_block_byte_for_byte)
+{
+    processorfixture f;
+    const auto block = save (*f.processor);
+    juce::String expected = "1\n0\n0\n1\n";
+    for (int p = 1; p <= 20; ++p)
+        expected << "Program " << p << "\n0.32\n0\n0.15\n0.5\n0\n1\n0.5\n0\n0\n0\n0.3\n0.4\n";
+    ASSERT_EQ (block.getSize(), (size_t) expected.getNumBytesAsUTF8() + 1);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) block.getData(), (int) block.getSize() - 1), expected);
+    EXPECT_EQ (((const char*) block.getData())[block.getSize() - 1], 0);
+    EXPECT_EQ (lines (block).size(), 264);
+}
+
+TEST (state, save_change_everything_load_restores_it)
+{
+    processorfixture f;
+    auto& p = *f.processor;
+    for (int i = 0; i < 20; ++i)
+    {
+        p.set_preset ("1," + juce::String (0.05 * i) + "," + juce::String (i % 17) + ",0.1,0.2,-0.5,0,0.3,0.4,0.5,"
+                          + juce::String (i - 10) + ".5,0.6,0.7,",
+                      i, ',', false);
+        p.changeProgramName (i, i == 3 ? juce::String::fromUTF8 ("Ch\xc3\xa2teau de l'\xc3\xa9" "cho") : "Set " + juce::String (i));
+    }
+    p.setCurrentProgram (7);
+    p.glidestage = 0.0f;
+    p.stopTimer();
+    f.set ("time", 0.45f);
+    f.set ("hold", 1.0f);
+    f.set ("oversampling", 0.0f);
+    const auto saved = save (p);
+    expectwellformed (saved);
+
+    processorfixture g;
+    g.set ("oversampling", 1.0f);
+    g.processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    for (int i = 0; i < 20; ++i)
+    {
+        EXPECT_EQ (g.processor->programs[(size_t) i].values, p.programs[(size_t) i].values) << i;
+        EXPECT_EQ (g.processor->getProgramName (i), p.getProgramName (i));
+    }
+    EXPECT_EQ (g.processor->getCurrentProgram(), 7);
+    EXPECT_FLOAT_EQ (g.real ("time"), 0.45f);
+    EXPECT_FLOAT_EQ (g.real ("pitch"), -3.5f);
+    EXPECT_EQ (g.real ("hold"), 1.0f);
+    EXPECT_EQ (g.real ("oversampling"), 0.0f);
+    EXPECT_TRUE (g.processor->started);
+
+    // The engine takes the loaded values without gliding.
+    g.prepare (44100, 512, 2);
+    g.silence (2, 512);
+    EXPECT_FLOAT_EQ (g.processor->paramtable.specs[row::time].smoother.getCurrentValue(), 0.45f);
+    EXPECT_EQ (g.processor->paramtable.holdvalue, 1.0f);
+
+    // Saving again gives the same bytes.
+    const auto again = save (*g.processor);
+    EXPECT_EQ (again, saved);
+}
+
+TEST (state, older_layout)
+{
+    processorfixture f;
+    auto& p = *f.processor;
+    p.changeProgramName (12, "Kept");
+    p.set_preset ("1,0.9,0,0,0,0,0,0,0,0,0,0,0,", 12, ',', false);
+
+    // Version 0: current program 2, its values first, then hold and oversampling, then eight programs.
+    juce::String text = "0\n2\n";
+    for (int i = 0; i < 12; ++i)
+        text << "0.0" << i << "\n";
+    text << "1\n0\n";
+    for (int prog = 0; prog < 8; ++prog)
+    {
+        text << "Old " << prog << "\n";
+        for (int i = 0; i < 12; ++i)
+            text << (prog == 2 ? "0.99" : juce::String (prog * 0.1)) << "\n";
+    }
+    load (p, text);
+
+    EXPECT_EQ (p.getCurrentProgram(), 2);
+    EXPECT_EQ (p.programs[2].values[row::time], 0.0f);
+    EXPECT_FLOAT_EQ (p.programs[2].values[row::wet], 0.011f) << "the current program's own block is skipped";
+    EXPECT_FLOAT_EQ (p.programs[5].values[row::time], 0.5f);
+    EXPECT_EQ (p.getProgramName (7), "Old 7");
+    EXPECT_EQ (p.getProgramName (12), "Kept");
+    EXPECT_EQ (p.programs[12].values[row::time], 0.9f);
+    EXPECT_EQ (f.real ("hold"), 1.0f);
+    EXPECT_EQ (f.real ("oversampling"), 0.0f);
+    EXPECT_FLOAT_EQ (f.real ("wet"), 0.011f);
+}
+
+TEST (state, a_cut_block_loads_what_it_has)
+{
+    processorfixture f;
+    auto& p = *f.processor;
+    for (int i = 0; i < 20; ++i)
+        p.set_preset ("1,0.7,3,0.9,0.8,-0.4,0,0.1,0.6,0.7,5,0.9,0.2,", i, ',', false);
+    const auto full = lines (save (p));
+
+    processorfixture g;
+    juce::String cut;
+    for (int i = 0; i < 50; ++i)
+        cut << full[i] << "\n";
+    load (*g.processor, cut);
+    for (int prog = 0; prog < 3; ++prog)
+        EXPECT_EQ (g.processor->programs[(size_t) prog].values, p.programs[(size_t) prog].values) << prog;
+    EXPECT_EQ (g.processor->programs[3].values[5], 0.0f) << "line 50 is value 5 of program 3";
+    EXPECT_EQ (g.processor->programs[3].values[6], 0.5f) << "the rest keeps its previous value";
+    EXPECT_EQ (g.processor->getProgramName (3), "Program 4");
+    EXPECT_EQ (g.processor->programs[4].values, pluginpreset().values);
+    EXPECT_TRUE (lastlog (*g.processor).contains ("Error loading saved data: "));
+}
+
+TEST (state, empty_and_bad_current_program)
+{
+    processorfixture f;
+    auto& p = *f.processor;
+    p.set_preset ("1,0.6,0,0,0,0,1,0,0,0,0,0,0.5,", 0, ',', false);
+    f.set ("time", 0.1f);
+    p.programs[0].values[row::time] = 0.6f;
+
+    p.setStateInformation (nullptr, 0);
+    EXPECT_TRUE (lastlog (p).contains ("Error loading saved data"));
+    EXPECT_FLOAT_EQ (f.real ("time"), 0.6f) << "the parameters follow the unchanged current program";
+
+    for (const char* line2 : { "20", "-1", "99999999999", "x" })
+    {
+        auto text = lines (save (p));
+        text.set (1, line2);
+        text.set (5 + 13 * 0, "Renamed");
+        load (p, text.joinIntoString ("\n") + "\n");
+        EXPECT_EQ (p.getCurrentProgram(), 0) << line2;
+        EXPECT_EQ (p.getProgramName (0), "Program 1") << "nothing after the failing line is read";
+        EXPECT_TRUE (lastlog (p).contains ("Error loading saved data")) << line2;
+        expectwellformed (save (p));
+    }
+}
+
+TEST (state, garbage_never_breaks_the_next_save)
+{
+    processorfixture f;
+    auto& p = *f.processor;
+    const auto valid = save (p);
+    juce::Random random (99);
+    for (int round = 0; round < 300; ++round)
+    {
+        juce::MemoryBlock block;
+        if (round % 2 == 0)
+        {
+            block.setSize ((size_t) random.nextInt (3000));
+            for (size_t i = 0; i < block.getSize(); ++i)
+                static_cast<char*> (block.getData())[i] = (char) random.nextInt (256);
+        }
+        else
+        {
+            block = valid;
+            for (int k = 0; k < 1 + random.nextInt (8); ++k)
+                static_cast<char*> (block.getData())[random.nextInt ((int) block.getSize())] = (char) random.nextInt (256);
+        }
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        expectwellformed (save (p));
+        for (const auto& id : { "time", "pitch", "pingpong", "sync" })
+            ASSERT_TRUE (std::isfinite (f.real (id)));
+    }
+
+    // Line breaks in a new name never shift the lines.
+    p.changeProgramName (4, "two\nlines\r");
+    expectwellformed (save (p));
+    EXPECT_EQ (p.getProgramName (4), "two lines ");
+    p.changeProgramName (25, "nowhere");
+    EXPECT_EQ (p.getProgramName (25), "");
+}
+
+TEST (state, a_load_ends_the_oversampling_switch_off)
+{
+    processorfixture f;
+    const auto block = save (*f.processor);
+    f.processor->setStateInformation (block.getData(), (int) block.getSize());
+    f.prepare (96000, 512, 2);
+    EXPECT_EQ (f.real ("oversampling"), 1.0f);
+}
