@@ -7,11 +7,6 @@ namespace
 {
 const juce::String defaultline = "1,0.32,0,0.15,0.5,0,1,0.5,0,0,0,0.3,0.4,";
 
-juce::String lastlog (TWNDLAudioProcessor& p)
-{
-    const juce::ScopedLock lock (p.debugmutex);
-    return juce::StringArray::fromLines (p.debugtext)[19];
-}
 } // namespace
 
 TEST (presets, default_program_text)

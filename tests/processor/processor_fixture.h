@@ -115,3 +115,10 @@ struct fixedtempo : juce::AudioPlayHead
     std::optional<double> bpm;
     mutable int asked = 0;
 };
+
+// The newest line of a processor's diagnostic log.
+inline juce::String lastlog (TWNDLAudioProcessor& p)
+{
+    const juce::ScopedLock lock (p.debugmutex);
+    return juce::StringArray::fromLines (p.debugtext)[19];
+}

@@ -44,11 +44,6 @@ void expectwellformed (const juce::MemoryBlock& block)
             EXPECT_TRUE (l[5 + p * 13 + i].containsOnly ("-.0123456789e+")) << l[5 + p * 13 + i];
 }
 
-juce::String lastlog (TWNDLAudioProcessor& p)
-{
-    const juce::ScopedLock lock (p.debugmutex);
-    return juce::StringArray::fromLines (p.debugtext)[19];
-}
 } // namespace
 
 TEST (state, fresh_instance_block_byte_for_byte)
