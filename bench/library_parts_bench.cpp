@@ -1,4 +1,5 @@
 // The libraries the engine builds on, measured alone, so the share of our own code in the full chain is visible.
+#include "processor/delayline.h"
 #include "rtf.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -63,31 +64,25 @@ void soundtouch_shift (benchmark::State& state)
     reportrealtimefactor (state, block / (double) hostrate);
 }
 
-// A bare interpolated delay loop: one read and one write per channel and sample over a six-second line.
+// A bare interpolated delay loop over a six-second line: one read and one write per channel and sample, through
+// the engine's own delay line.
 void interpolated_delay_loop (benchmark::State& state)
 {
     const int channels = (int) state.range (0);
     const int rate = (int) state.range (1);
-    const int length = rate * 6 + block + 257;
-    juce::AudioBuffer<float> line (channels, length);
-    line.clear();
-    int write = 0;
-    const float distance = 0.6321f * (float) rate;
+    delayline line;
+    line.resize (channels, delayline::lengthfor (rate, block));
+    const double distance = 0.6321 * rate;
     for (auto _ : state)
     {
         for (int k = 0; k < block; ++k)
         {
             for (int ch = 0; ch < channels; ++ch)
             {
-                const float p = (float) write - distance + (float) length;
-                const int i0 = (int) std::floor (p) % length;
-                const int i1 = (int) std::ceil (p) % length;
-                const float f = std::fmod (p, 1.0f);
-                const float* d = line.getReadPointer (ch);
-                const float v = d[i0] * (1.0f - f) + d[i1] * f;
-                line.setSample (ch, write, 0.5f * v + 0.1f);
+                const float v = line.read (ch, (float) ((double) line.writeposition - distance + line.length));
+                line.write (ch, 0.5f * v + 0.1f);
             }
-            write = (write + 1) % length;
+            line.advance();
         }
         benchmark::ClobberMemory();
     }

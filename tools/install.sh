@@ -24,7 +24,7 @@ fi
 
 "$root/tools/setup.sh"
 "$root/tools/configure.sh"
-cmake --build "$root/build" --target TWNDL_All
+cmake --build "$root/build" --target TWNDL_All twndl-render
 
 install_copy() {
     mkdir -p "$(dirname "$2")"
@@ -36,3 +36,8 @@ install_copy() {
 install_copy "$artefacts/VST3/TWNDL.vst3" "${targets[0]}"
 install_copy "$artefacts/LV2/TWNDL.lv2" "${targets[1]}"
 install_copy "$artefacts/Standalone/TWNDL" "${targets[2]}"
+
+# The built-in demo phrase, rendered through the plug-in's processor.
+demo="$root/build/twndl-demo.wav"
+"$root/build/tools/twndl-render" "$demo"
+echo "the demo is in $demo"

@@ -27,12 +27,20 @@ public:
 
     double nextvalue (double target, int lane)
     {
-        const double t = std::max (dampentime, 0.0001);
-        const double omega = 2.0 / t;
-        const double x = omega / samplerate;
-        const double e = 1.0 / (1.0 + x + 0.48 * x * x + 0.235 * x * x * x);
-        const double p = position[(size_t) lane];
-        const double v = velocity[(size_t) lane];
+        double& p = position[(size_t) lane];
+        double& v = velocity[(size_t) lane];
+
+        // A lane at rest on its target stays there: the full step below gives exactly this, so skipping it
+        // changes nothing but the time it takes.
+        if (v == 0.0 && p == target)
+        {
+            p = target;
+            v = 0.0;
+            return target;
+        }
+
+        if (dampentime != steptime || samplerate != steprate)
+            prepare();
         const double c = p - target;
         const double tmp = (v + omega * c) / samplerate;
         double newvelocity = (v - omega * tmp) * e;
@@ -45,9 +53,26 @@ public:
             newvelocity = 0.0;
         }
 
-        position[(size_t) lane] = out;
-        velocity[(size_t) lane] = newvelocity;
+        p = out;
+        v = newvelocity;
         return out;
     }
+
+private:
+    // The spring's constants depend only on the time and the rate, which rarely change.
+    void prepare()
+    {
+        steptime = dampentime;
+        steprate = samplerate;
+        const double t = std::max (dampentime, 0.0001);
+        omega = 2.0 / t;
+        const double x = omega / samplerate;
+        e = 1.0 / (1.0 + x + 0.48 * x * x + 0.235 * x * x * x);
+    }
+
+    double steptime = -1.0;
+    int steprate = 0;
+    double omega = 0.0;
+    double e = 0.0;
 };
 } // namespace functions

@@ -17,18 +17,6 @@ constexpr double quarter = 1.5707963268;
 // Loop input beyond this is garbage, not audio; bounding it keeps every filter memory finite.
 constexpr float loopceiling = 65536.0f;
 
-// Non-finite host samples (NaN, infinity) would circulate in the loop forever; they count as silence.
-void sanitize (juce::AudioBuffer<float>& buffer, int start, int n)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        float* d = buffer.getWritePointer (ch, start);
-        for (int k = 0; k < n; ++k)
-            if (! std::isfinite (d[k]))
-                d[k] = 0.0f;
-    }
-}
-
 float advance (paramspec& spec, float& live)
 {
     live = spec.smoother.getNextValue();
@@ -82,8 +70,6 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     blockbpm = tempo;
     for (int start = 0, n; (n = std::min (samples - start, maxchunk)) >= 1; start += n)
     {
-        sanitize (buffer, start, n);
-
         // a. Retune when the pitch moved.
         if (livevalues.values[row::pitch] != lastpitch)
         {
@@ -125,19 +111,7 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             oversampler->processSamplesDown (chunkblock);
 
         // i. Lowpass, at the host rate.
-        auto& lowpassramp = paramtable.specs[row::lowpass];
-        for (int k = 0; k < n; ++k)
-        {
-            const float l = advance (lowpassramp, livevalues.values[row::lowpass]);
-            if (l <= 0.0f)
-                continue;
-            const double a = lowpassstage.coefficient (l, samplerate);
-            for (int ch = 0; ch < channelcount; ++ch)
-            {
-                float* x = feedbackbuffer.getWritePointer (ch) + k;
-                *x = lowpass::filter (*x, a, lowpassstate[(size_t) ch]);
-            }
-        }
+        lowpassfilter (n);
 
         // j. Output mix and the write into the delay line.
         outputstage (buffer, start, n, latencytarget, sum, count);
@@ -170,83 +144,141 @@ double TWNDLAudioProcessor::blocktempo (double storedtempo)
     return tempo;
 }
 
-// Stage 1: the glided normalised time of every channel, modulated by the LFO.
+// Stage 1: the glided normalised time of every channel, modulated by the LFO. The values all channels share are
+// worked out once per sample first; then each channel runs through the chunk on its own.
 void TWNDLAudioProcessor::delaytimes (int n)
 {
     auto& specs = paramtable.specs;
     auto& live = livevalues.values;
+    auto& w = shared;
     for (int k = 0; k < n; ++k)
     {
         const float time = advance (specs[row::time], live[row::time]);
         const float amount = advance (specs[row::modamp], live[row::modamp]);
-        const float pp = advance (specs[row::pingpong], live[row::pingpong]);
-        const float post = advance (specs[row::pingpostfeedback], live[row::pingpostfeedback]);
+        w.pingpong[(size_t) k] = advance (specs[row::pingpong], live[row::pingpong]);
+        w.post[(size_t) k] = advance (specs[row::pingpostfeedback], live[row::pingpostfeedback]);
+        w.base[(size_t) k] = delaytime::base (live[row::sync], blockbpm, time);
 
-        const double u = delaytime::base (live[row::sync], blockbpm, time);
-
-        const bool snap = firstblock && k == 0;
-        if (snap)
+        if (firstblock && k == 0)
             moddamp.position[0] = amount;
         const double a = delaymodulation::depth (moddamp.nextvalue (amount, 0));
-        const double o = lfo.next (live[row::modfreq], a, samplerate);
-        lastoffset = o;
-        lastdepth = a;
+        w.depth[(size_t) k] = a;
+        w.offset[(size_t) k] = lfo.next (live[row::modfreq], a, samplerate);
+    }
+    lastoffset = w.offset[(size_t) n - 1];
+    lastdepth = w.depth[(size_t) n - 1];
 
-        for (int ch = 0; ch < channelcount; ++ch)
+    for (int ch = 0; ch < channelcount; ++ch)
+    {
+        const auto c = (size_t) ch;
+        const double place = channelposition[c];
+        float* times = timebuffer.getWritePointer (ch);
+        for (int k = 0; k < n; ++k)
         {
-            const double target = delaytime::wholesamples (u * pingpong::prescale (ch, channelcount, pp, post), samplerate);
-            if (snap)
-                timedamp.position[(size_t) ch] = target;
-            const double g = timedamp.nextvalue (target, ch);
-            timebuffer.getWritePointer (ch)[k] = (float) (g * (1.0 - a) + o);
+            const auto i = (size_t) k;
+            const double scaled = w.base[i] * pingpong::prescale (place, channelcount, w.pingpong[i], w.post[i]);
+            if (scaled != lastscaled[c])
+            {
+                lastscaled[c] = scaled;
+                lasttarget[c] = delaytime::wholesamples (scaled, samplerate);
+            }
+            if (firstblock && k == 0)
+                timedamp.position[c] = lasttarget[c];
+            const double g = timedamp.nextvalue (lasttarget[c], ch);
+            times[k] = (float) (g * (1.0 - w.depth[i]) + w.offset[i]);
         }
     }
 }
 
 // Stage 2: the loop input, the dry signal plus the feedback tap, or the tap alone at unity while held.
-void TWNDLAudioProcessor::feedbacktap (const juce::AudioBuffer<float>& host, int start, int n, double latencytarget)
+void TWNDLAudioProcessor::feedbacktap (juce::AudioBuffer<float>& host, int start, int n, double latencytarget)
 {
     auto& live = livevalues.values;
-    const int length = delay.length;
+    auto& w = shared;
     for (int k = 0; k < n; ++k)
     {
-        const float f = advance (paramtable.specs[row::feedback], live[row::feedback]);
-        const float h = paramtable.holdvalue = paramtable.holdsmooth.getNextValue();
+        w.feedback[(size_t) k] = advance (paramtable.specs[row::feedback], live[row::feedback]);
+        w.hold[(size_t) k] = paramtable.holdsmooth.getNextValue();
         if (firstblock && k == 0)
         {
             latencydamp.position[0] = latencytarget;
             latencydamp.position[1] = latencytarget;
         }
-        const double lambda = latencydamp.nextvalue (latencytarget, 0);
+        w.latency[(size_t) k] = latencydamp.nextvalue (latencytarget, 0);
+    }
+    paramtable.holdvalue = w.hold[(size_t) n - 1];
 
-        for (int ch = 0; ch < channelcount; ++ch)
+    const double length = delay.length;
+    const double rate = samplerate;
+    const int writeposition = delay.writeposition;
+    for (int ch = 0; ch < channelcount; ++ch)
+    {
+        const float* times = timebuffer.getReadPointer (ch);
+        float* dry = host.getWritePointer (ch, start);
+        float* loop = feedbackbuffer.getWritePointer (ch);
+        const float* line = delay.delaybuffer.getReadPointer (ch);
+        for (int k = 0; k < n; ++k)
         {
-            const double t = timebuffer.getReadPointer (ch)[k];
-            const double distance = std::max (delaytime::samples (t, samplerate) - lambda, 512.0);
-            const float tap = delay.read (ch, (float) ((double) (delay.writeposition + k) - distance + length));
-            const float dry = host.getReadPointer (ch, start)[k];
-            const float in = (1.0f - h) * dry + tap * (1.0f - (1.0f - f) * (1.0f - h));
-            feedbackbuffer.getWritePointer (ch)[k] = juce::jlimit (-loopceiling, loopceiling, in);
+            const auto i = (size_t) k;
+            const double distance = std::max ((times[k] * delaytime::span + delaytime::shortest) * rate - w.latency[i], 512.0);
+            const float tap = delay.read (line, (float) ((double) (writeposition + k) - distance + length));
+            // Non-finite host samples (NaN, infinity) would circulate in the loop forever: they count as silence,
+            // in the loop and in the dry signal alike.
+            if (! std::isfinite (dry[k]))
+                dry[k] = 0.0f;
+            const float f = w.feedback[i];
+            const float h = w.hold[i];
+            const float in = (1.0f - h) * dry[k] + tap * (1.0f - (1.0f - f) * (1.0f - h));
+            loop[k] = juce::jlimit (-loopceiling, loopceiling, in);
         }
     }
 }
 
 // Stage 4: DC blocker, limiter and clip, then chew, in place on the work block.
-void TWNDLAudioProcessor::condition (float* const* work, int length)
+void TWNDLAudioProcessor::condition (float* const* block, int length)
 {
     auto& chewramp = paramtable.specs[row::chew];
+    auto& amounts = shared.chew;
+    for (int j = 0; j < length; ++j)
+        amounts[(size_t) j] = advance (chewramp, livevalues.values[row::chew]);
+
+    // Sample by sample across the channels: the filters are recursive, and the channels' chains can overlap.
     for (int j = 0; j < length; ++j)
     {
-        const float c = advance (chewramp, livevalues.values[row::chew]);
+        const float c = amounts[(size_t) j];
         if (c > 0.0f)
             chewstage.setamount (c);
         for (int ch = 0; ch < channelcount; ++ch)
         {
-            float o = conditioning::apply (work[ch][j], dcfilter, limiterdamp, ch);
+            float o = conditioning::apply (block[ch][j], dcfilter, limiterdamp, ch);
             if (c > 0.0f)
                 o = (float) chewstage.shape (o);
-            work[ch][j] = o;
+            block[ch][j] = o;
         }
+    }
+}
+
+// Stage 8: the lowpass; off (and its memory left alone) for any sample where the knob is at 0.
+void TWNDLAudioProcessor::lowpassfilter (int n)
+{
+    auto& poles = shared.pole;
+    bool any = false;
+    for (int k = 0; k < n; ++k)
+    {
+        const float l = advance (paramtable.specs[row::lowpass], livevalues.values[row::lowpass]);
+        poles[(size_t) k] = l > 0.0f ? lowpassstage.coefficient (l, samplerate) : -1.0;
+        any = any || l > 0.0f;
+    }
+    if (! any)
+        return;
+    float* const* x = feedbackbuffer.getArrayOfWritePointers();
+    for (int k = 0; k < n; ++k)
+    {
+        const double a = poles[(size_t) k];
+        if (a < 0.0)
+            continue;
+        for (int ch = 0; ch < channelcount; ++ch)
+            x[ch][k] = lowpass::filter (x[ch][k], a, lowpassstate[(size_t) ch]);
     }
 }
 
@@ -256,65 +288,85 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
 {
     auto& specs = paramtable.specs;
     auto& live = livevalues.values;
-    const int length = delay.length;
-    const int meterlimit = 2 * samplerate;
-    const float pp = live[row::pingpong];
-
+    auto& w = shared;
     for (int k = 0; k < n; ++k)
     {
+        const auto i = (size_t) k;
         const double r = advance (specs[row::reverse], live[row::reverse]);
-        const double w = advance (specs[row::wet], live[row::wet]);
-        const double lambda = latencydamp.nextvalue (latencytarget, 1);
+        const double wet = advance (specs[row::wet], live[row::wet]);
+        w.latency[i] = latencydamp.nextvalue (latencytarget, 1);
         if (r != lastreverse)
         {
             lastreverse = r;
             reversegain = std::sin (r * quarter);
             forwardgain = std::cos (r * quarter);
         }
-        if (w != lastwet)
+        if (wet != lastwet)
         {
-            lastwet = w;
-            wetgain = std::sin (w * quarter);
-            drygain = std::cos (w * quarter);
+            lastwet = wet;
+            wetgain = std::sin (wet * quarter);
+            drygain = std::cos (wet * quarter);
         }
-        const float q = live[row::pingpostfeedback];
+        w.reverse[i] = r;
+        w.reversegain[i] = reversegain;
+        w.forwardgain[i] = forwardgain;
+        w.wetgain[i] = wetgain;
+        w.drygain[i] = drygain;
+    }
 
-        for (int ch = 0; ch < channelcount; ++ch)
+    // The meter takes the dry samples in the order they arrive, before the mix replaces them.
+    const int meterlimit = 2 * samplerate;
+    for (int k = 0; k < n && levelcountlocal < meterlimit; ++k)
+        for (int ch = 0; ch < channelcount && levelcountlocal < meterlimit; ++ch)
         {
-            float* out = host.getWritePointer (ch, start) + k;
-            const float dry = *out;
+            const float dry = host.getReadPointer (ch, start)[k];
+            levelsumlocal += std::min (dry * dry, 1.0f);
+            ++levelcountlocal;
+        }
 
-            if (levelcountlocal < meterlimit)
-            {
-                levelsumlocal += std::min (dry * dry, 1.0f);
-                ++levelcountlocal;
-            }
-
-            const double target = pingpong::posttarget (ch, channelcount, pp, q);
-            if (firstblock && k == 0)
-                postdamp.position[(size_t) ch] = target;
+    const float pp = live[row::pingpong];
+    const float q = live[row::pingpostfeedback];
+    const double length = delay.length;
+    const double rate = samplerate;
+    const int firstposition = delay.writeposition;
+    for (int ch = 0; ch < channelcount; ++ch)
+    {
+        const auto c = (size_t) ch;
+        const double target = pingpong::posttarget (channelposition[c], channelcount, pp, q);
+        if (firstblock)
+            postdamp.position[c] = target;
+        const float* times = timebuffer.getReadPointer (ch);
+        const float* loop = feedbackbuffer.getReadPointer (ch);
+        float* out = host.getWritePointer (ch, start);
+        float* line = delay.delaybuffer.getWritePointer (ch);
+        int writeposition = firstposition;
+        for (int k = 0; k < n; ++k)
+        {
+            const auto i = (size_t) k;
             const double e = postdamp.nextvalue (target, ch);
-
-            const double t = timebuffer.getReadPointer (ch)[k];
-            const double reversed = r > 0.0 ? reverseread (ch, t, e) : 0.0;
+            const double t = times[k];
+            const double r = w.reverse[i];
+            const double reversed = r > 0.0 ? reverseread (line, ch, writeposition, t, e) : 0.0;
             double forward = 0.0;
             if (r < 1.0)
             {
-                const double distance = std::max ((e * t * delaytime::span + delaytime::shortest) * samplerate - lambda,
-                                                   512.0);
-                forward = delay.read (ch, (float) ((double) delay.writeposition - distance + length));
+                const double distance = std::max ((e * t * delaytime::span + delaytime::shortest) * rate - w.latency[i], 512.0);
+                forward = delay.read (line, (float) ((double) writeposition - distance + length));
             }
-
-            *out = (float) ((reversegain * reversed + forwardgain * forward) * wetgain + drygain * (double) dry);
-            delay.write (ch, feedbackbuffer.getReadPointer (ch)[k]);
+            out[k] = (float) ((w.reversegain[i] * reversed + w.forwardgain[i] * forward) * w.wetgain[i]
+                              + w.drygain[i] * (double) out[k]);
+            line[writeposition] = loop[k];
+            if (++writeposition >= delay.length)
+                writeposition = 0;
         }
-        delay.advance();
     }
+    for (int k = 0; k < n; ++k)
+        delay.advance();
 }
 
 // The reversed reading: a reader per channel that runs backwards through the newest part of the line, one delay
 // period at a time, with a short equal-power crossfade at each restart.
-double TWNDLAudioProcessor::reverseread (int ch, double t, double e)
+double TWNDLAudioProcessor::reverseread (const float* line, int ch, int writeposition, double t, double e)
 {
     const double period = samplerate * (t * delaytime::span + delaytime::shortest);
     int& counter = reversecounter[(size_t) ch];
@@ -322,13 +374,17 @@ double TWNDLAudioProcessor::reverseread (int ch, double t, double e)
     if (counter >= period)
         counter = 0;
 
-    const double offset = std::fmod (counter - e * period + period, period);
-    const double base = (double) delay.writeposition + delay.length;
-    double r = delay.read (ch, (float) (base - offset));
+    // The counter lies in 0..period and the factor in 0..1, so the sum lies in 0..2 periods: one subtraction is
+    // the remainder, exactly.
+    double offset = counter - e * period + period;
+    if (offset >= period)
+        offset = offset < 2.0 * period ? offset - period : std::fmod (offset, period);
+    const double base = (double) writeposition + delay.length;
+    double r = delay.read (line, (float) (base - offset));
     if (offset <= 256.0)
     {
         const double phi = offset * 0.00390625 * quarter;
-        const double previous = delay.read (ch, (float) (base - (period + offset)));
+        const double previous = delay.read (line, (float) (base - (period + offset)));
         r = r * std::sin (phi) + previous * std::cos (phi);
     }
     return r;

@@ -32,7 +32,11 @@ private:
     static double shapewith (double o, double p, double k)
     {
         const double v = (o - std::clamp (o, -p, p)) / (1.0 - p);
-        const double g = std::pow (1.0 - std::pow (1.0 - std::abs (v), 12.5), k);
+        // y^12.5 as y^12 * sqrt (y): the same number to a few units in the last place, at a fraction of the cost.
+        const double y = 1.0 - std::abs (v);
+        const double y2 = y * y;
+        const double y4 = y2 * y2;
+        const double g = std::pow (1.0 - y4 * y4 * y4 * std::sqrt (y), k);
         return std::clamp (v * g, -1.0, 1.0);
     }
 

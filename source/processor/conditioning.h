@@ -11,7 +11,9 @@ namespace conditioning
 {
 inline float limit (float s, functions::dampendvalue& limiterdamp, int channel)
 {
-    const double target = std::min (1.0, 1.0 / std::max ((double) std::abs (s), 0.000001));
+    // Within full scale the target is exactly 1, without the division.
+    const double magnitude = (double) std::abs (s);
+    const double target = magnitude <= 1.0 ? 1.0 : std::min (1.0, 1.0 / std::max (magnitude, 0.000001));
     limiterdamp.dampentime = limiterdamp.position[(size_t) channel] > target ? 0.01 : 0.1;
     const double g = limiterdamp.nextvalue (target, channel);
     const double o = std::clamp ((double) s * g, -1.0, 1.0);

@@ -32,7 +32,7 @@ public:
     // Linear interpolation at a position in samples. Positions are floats on purpose: every reader forms its
     // position the same way, and the repeat times depend on that rounding. Callers keep 0 <= p < 2 * length, which
     // makes the truncations below the floor, the ceiling and the fraction of p, computed without divisions.
-    float read (int channel, float p) const noexcept
+    float read (const float* channeldata, float p) const noexcept
     {
         if (! (p >= 0.0f && p < positionlimit))
             p = 0.0f;
@@ -41,9 +41,10 @@ public:
         int i1 = f > 0.0f ? i0 + 1 : i0;
         i0 = wrap (i0);
         i1 = wrap (i1);
-        const float* d = delaybuffer.getReadPointer (channel);
-        return d[i0] * (1.0f - f) + d[i1] * f;
+        return channeldata[i0] * (1.0f - f) + channeldata[i1] * f;
     }
+
+    float read (int channel, float p) const noexcept { return read (delaybuffer.getReadPointer (channel), p); }
 
     void write (int channel, float v) noexcept { delaybuffer.getWritePointer (channel)[writeposition] = v; }
 

@@ -44,8 +44,22 @@ struct delaymodulation
     // Advances the phase by one sample at (0.15 + 1.4 m)^2 Hz and returns the offset 0..a.
     double next (double frequencyknob, double a, int samplerate)
     {
-        const double root = 0.15 + 1.4 * frequencyknob;
-        lfophase = std::fmod (lfophase + root * root / samplerate, 1.0);
+        if (frequencyknob != knob || samplerate != rate)
+        {
+            knob = frequencyknob;
+            rate = samplerate;
+            const double root = 0.15 + 1.4 * frequencyknob;
+            increment = root * root / samplerate;
+        }
+        // The phase stays in 0..1 and the step is below 1, so this is exactly fmod (phase + step, 1).
+        lfophase += increment;
+        if (lfophase >= 1.0)
+            lfophase -= 1.0;
         return a > 0.0 ? a * (0.5 + 0.5 * std::sin (6.283185307179586 * lfophase)) : 0.0;
     }
+
+private:
+    double knob = -1.0;
+    int rate = 0;
+    double increment = 0.0;
 };

@@ -5,26 +5,31 @@
 // the output tap; while q glides between them both act in part.
 namespace pingpong
 {
-// Side weight of a channel: 0 on the untouched side, 1 on the fully shortened side.
-inline double weight (int channel, int channels, float p)
+// Where a channel stands across the set: 0 for the first, 1 for the last.
+inline double position (int channel, int channels)
 {
-    const double a = (double) channel / (double) (channels - 1);
-    return p < 0.0f ? a - 1.0 : a;
+    return channels >= 2 ? (double) channel / (double) (channels - 1) : 0.0;
+}
+
+// Side weight of a channel at `position`: 0 on the untouched side, 1 on the fully shortened side.
+inline double weight (double position, float p)
+{
+    return p < 0.0f ? position - 1.0 : position;
 }
 
 // Scale of the normalised base time in the loop (stage 1).
-inline double prescale (int channel, int channels, float p, float q)
+inline double prescale (double position, int channels, float p, float q)
 {
     if (q < 1.0f && p != 0.0f && channels >= 2)
-        return 1.0 - weight (channel, channels, p) * (double) (p * (1.0f - q));
+        return 1.0 - weight (position, p) * (double) (p * (1.0f - q));
     return 1.0;
 }
 
 // Target of the glided factor on the variable part of the output tap's delay (stage 9).
-inline double posttarget (int channel, int channels, float p, float q)
+inline double posttarget (double position, int channels, float p, float q)
 {
     if (q > 0.0f && p != 0.0f && channels >= 2)
-        return 1.0 - (double) (q * p) * weight (channel, channels, p);
+        return 1.0 - (double) (q * p) * weight (position, p);
     return 1.0;
 }
 } // namespace pingpong

@@ -118,6 +118,9 @@ public:
     dc_filter dcfilter;
     std::vector<double> lowpassstate;
     std::vector<int> reversecounter;
+    // Each channel's place across the set (for ping-pong), and its last scaled time with the glide target it
+    // gave, so the target is worked out again only when the time moves.
+    std::vector<double> channelposition, lastscaled, lasttarget;
 
     juce::Random rng;
 
@@ -136,11 +139,29 @@ private:
     // The stages of one chunk of the block; see block.cpp.
     double blocktempo (double storedtempo);
     void delaytimes (int n);
-    void feedbacktap (const juce::AudioBuffer<float>& host, int start, int n, double latencytarget);
-    void condition (float* const* work, int length);
+    void feedbacktap (juce::AudioBuffer<float>& host, int start, int n, double latencytarget);
+    void condition (float* const* block, int length);
+    void lowpassfilter (int n);
     void outputstage (juce::AudioBuffer<float>& host, int start, int n, double latencytarget, float& levelsumlocal,
                       int& levelcountlocal);
-    double reverseread (int ch, double t, double e);
+    double reverseread (const float* line, int ch, int writeposition, double t, double e);
+
+    // Per-sample values a stage shares between its channels, one entry per chunk sample.
+    struct chunkwork
+    {
+        std::vector<double> base, depth, offset, latency, reverse, reversegain, forwardgain, wetgain, drygain, pole;
+        std::vector<float> pingpong, post, feedback, hold, chew;
+
+        void resize (int n)
+        {
+            for (auto* v : { &base, &depth, &offset, &latency, &reverse, &reversegain, &forwardgain, &wetgain, &drygain, &pole })
+                v->assign ((size_t) n, 0.0);
+            for (auto* v : { &pingpong, &post, &feedback, &hold })
+                v->assign ((size_t) n, 0.0f);
+            chew.assign (2 * (size_t) n, 0.0f); // at the work rate
+        }
+    };
+    chunkwork shared;
 
     // Gains of the equal-power mixes, kept while reverse and wet sit still.
     double lastreverse = -1.0, lastwet = -1.0;

@@ -1,5 +1,9 @@
 #include "processor/processor.h"
 
+#include "processor/pingpong.h"
+
+#include <cmath>
+
 // Preparation, the engine reset and the oversampling switch. A reset clears every echo but keeps the write
 // position (wrapped), the LFO phase and the last pitch.
 
@@ -39,6 +43,7 @@ void TWNDLAudioProcessor::reseteverything()
     maxchunk = blocksize < 0.02 * samplerate ? blocksize : 512;
 
     timebuffer.setSize (channelcount, maxchunk, false, false, false);
+    shared.resize (maxchunk);
 
     timedamp.reset (0.0, 1.0, samplerate, channelcount);
     postdamp.reset (0.0, 0.3, samplerate, channelcount);
@@ -47,6 +52,11 @@ void TWNDLAudioProcessor::reseteverything()
     latencydamp.reset (0.0, 0.01, samplerate, 2);
 
     lowpassstate.assign ((size_t) channelcount, 0.0);
+    channelposition.resize ((size_t) channelcount);
+    for (int ch = 0; ch < channelcount; ++ch)
+        channelposition[(size_t) ch] = pingpong::position (ch, channelcount);
+    lastscaled.assign ((size_t) channelcount, std::nan (""));
+    lasttarget.assign ((size_t) channelcount, 0.0);
     reversecounter.assign ((size_t) channelcount, 0);
     firstblock = true;
 

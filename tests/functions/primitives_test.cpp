@@ -21,7 +21,9 @@ TEST (dampendvalue, glides_from_rest_without_overshoot)
         ASSERT_LE (p, 1.0) << i;
         previous = p;
         if (i == 44100 * 2)
+        {
             EXPECT_NEAR (p, 0.908, 0.001) << "about 90 % of the way after two seconds";
+        }
     }
     EXPECT_NEAR (previous, 1.0, 1e-4);
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// The built-in demo phrase: a few plucked notes and a drum hit, about eight seconds of stereo, made here so the
+// demo needs no sample file.
+juce::AudioBuffer<float> demophrase (double rate);
+
+// A setting that shows the repeats evolving: each climbs a fifth, darkens and roughens a little, and the two
+// sides answer each other.
+extern const char* const demosetting[][2];
+extern const int demosettingcount;

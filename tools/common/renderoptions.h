@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The command line of the offline renderers: which file to render (or the built-in demo), where to write it, and
+// how to set the plug-in up.
+struct renderoptions
+{
+    juce::File input;                                      // empty: render the built-in demo
+    juce::File output;
+    std::vector<std::pair<juce::String, juce::String>> set; // parameter id, host text, in the order given
+    std::optional<juce::String> preset;
+    int block = 512;
+    double tail = 0.0;                                     // seconds of output after the input ends
+    double rate = 48000.0;                                 // the demo's sample rate
+    bool quiet = false;
+    bool help = false;
+
+    bool demo() const { return input == juce::File(); }
+};
+
+// Reads the arguments after the program name. On a bad argument, returns nothing and says why in `error`.
+std::optional<renderoptions> parserenderoptions (const std::vector<std::string>& arguments, juce::String& error);
+
+// The usage text, for --help and after an error.
+juce::String renderusage (const juce::String& program);
