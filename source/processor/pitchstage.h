@@ -16,8 +16,9 @@
 class pitchstage
 {
 public:
-    // The shifter takes at most this many interleaved channels; further channels pass it unshifted.
-    static constexpr int maxchannels = 16;
+    // The shifter's multichannel filter takes at most fifteen interleaved channels (it stops the program at
+    // sixteen); further channels pass it unshifted.
+    static constexpr int maxchannels = 15;
 
     pitchstage();
     ~pitchstage();

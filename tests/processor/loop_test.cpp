@@ -311,3 +311,25 @@ TEST (loop, pitch_changes_reach_the_shifter_offline_at_once_and_live_soon)
         EXPECT_EQ (f.processor->pitch.pitchnow(), 12.0);
     }
 }
+
+TEST (loop, more_channels_than_the_shifter_takes_pass_it_unshifted)
+{
+    // Sixteen channels is the widest layout, and a host may even hand more than it was offered; the shifter
+    // takes fifteen.
+    for (const int channels : { 15, 16, 17 })
+    {
+        processorfixture f;
+        f.plain (0.1f, 0.5f);
+        f.set ("pitch", 12.0f);
+        f.prepare (44100, 256, channels);
+        const auto out = f.render (toneburst (channels, 22050, 441.0, 44100, 4410, 0.5f), 256);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (out.getSample (ch, i)));
+            // Beyond the layout the processor agreed to, the outputs are silenced.
+            if (channels <= 16 || ch < 2)
+                EXPECT_GT (rms (out, ch, repeat (0.1, 44100), 4410), 0.01) << channels << " channels: " << ch;
+        }
+    }
+}
