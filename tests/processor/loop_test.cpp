@@ -329,7 +329,9 @@ TEST (loop, more_channels_than_the_shifter_takes_pass_it_unshifted)
                 ASSERT_TRUE (std::isfinite (out.getSample (ch, i)));
             // Beyond the layout the processor agreed to, the outputs are silenced.
             if (channels <= 16 || ch < 2)
+            {
                 EXPECT_GT (rms (out, ch, repeat (0.1, 44100), 4410), 0.01) << channels << " channels: " << ch;
+            }
         }
     }
 }
