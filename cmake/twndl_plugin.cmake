@@ -22,22 +22,6 @@ juce_add_plugin(TWNDL
     COPY_PLUGIN_AFTER_BUILD FALSE
     VST3_CATEGORIES Fx Delay)
 
-set(TWNDL_SOURCES
-    source/wavekiln/wavekiln_dsp.cpp
-    source/processor/textformat.cpp
-    source/processor/converters.cpp
-    source/processor/pluginparams.cpp
-    source/processor/parameters.cpp
-    source/processor/processor.cpp
-    source/processor/routing.cpp
-    source/processor/randomize.cpp
-    source/processor/programs.cpp
-    source/processor/state.cpp
-    source/processor/presets.cpp
-    source/processor/reset.cpp
-    source/processor/pitchstage.cpp
-    source/processor/shifterservice.cpp
-    source/processor/block.cpp)
 target_sources(TWNDL PRIVATE ${TWNDL_SOURCES})
 
 target_include_directories(TWNDL PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)

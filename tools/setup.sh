@@ -6,6 +6,7 @@ packages=(
     g++ cmake ninja-build pkg-config ccache git
     juce-modules-source libsoundtouch-dev dpf-source
     libgtest-dev libbenchmark-dev
+    clang libclang-rt-14-dev
     xvfb xauth libgl1-mesa-dri
 )
 

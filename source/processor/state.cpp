@@ -58,6 +58,23 @@ private:
     size_t position = 0;
 };
 
+// The block as UTF-8 text up to its first zero character. A byte-order mark says UTF-16; anything else is read
+// as UTF-8, with malformed sequences made harmless.
+std::string statetext (const void* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return {};
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        return juce::String::createStringFromData (data, size).toStdString();
+
+    size_t length = 0;
+    while (length < (size_t) size && bytes[length] != 0)
+        ++length;
+    size_t start = length >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
+    return textformat::validutf8 (static_cast<const char*> (data) + start, length - start);
+}
+
 juce::String line (const juce::String& text)
 {
     return text + "\n";
@@ -84,9 +101,7 @@ void TWNDLAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 {
     started = true;
 
-    const auto text = data != nullptr && sizeInBytes > 0 ? juce::String::createStringFromData (data, sizeInBytes)
-                                                         : juce::String();
-    linereader lines (text.toStdString());
+    linereader lines (statetext (data, sizeInBytes));
 
     float hold = paramtable.holdtarget.load();
     bool oversampling = paramtable.oversamplingon.load();

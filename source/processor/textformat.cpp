@@ -1,6 +1,7 @@
 #include "processor/textformat.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -42,9 +43,59 @@ juce::String roundedinteger (double value)
 
 double leadingnumber (const juce::String& text)
 {
-    auto p = text.getCharPointer();
-    const double x = juce::CharacterFunctions::readDoubleValue (p);
-    return std::isnan (x) ? 0.0 : x;
+    // Read here rather than by JUCE's reader, which overflows an int on a long exponent: spaces, a sign, "inf",
+    // digits with one point, and an exponent (only after a digit, as JUCE reads it).
+    const std::string s = text.toStdString();
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        negative = s[i++] == '-';
+
+    const auto word = [&] (const char* w) { return s.size() - i >= 3 && juce::String (s.substr (i, 3)).equalsIgnoreCase (w); };
+    if (word ("inf"))
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (word ("nan"))
+        return 0.0;
+
+    std::string number;
+    bool digits = false, point = false;
+    for (; i < s.size(); ++i)
+    {
+        if (s[i] >= '0' && s[i] <= '9')
+            digits = true;
+        else if (s[i] == '.' && ! point)
+            point = true;
+        else
+            break;
+        number.push_back (s[i]);
+    }
+    if (! digits)
+        return 0.0;
+
+    bool upward = true;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E'))
+    {
+        size_t j = i + 1;
+        std::string exponent = "e";
+        if (j < s.size() && (s[j] == '-' || s[j] == '+'))
+        {
+            upward = s[j] == '+';
+            exponent.push_back (s[j++]);
+        }
+        const size_t first = j;
+        while (j < s.size() && s[j] >= '0' && s[j] <= '9')
+            exponent.push_back (s[j++]);
+        if (j > first)
+            number += exponent;
+    }
+
+    double value = 0.0;
+    const auto result = std::from_chars (number.data(), number.data() + number.size(), value);
+    if (result.ec == std::errc::result_out_of_range)
+        value = upward ? std::numeric_limits<double>::infinity() : 0.0;
+    return negative ? -value : value;
 }
 
 int leadinginteger (const juce::String& text)
@@ -105,6 +156,50 @@ float readfloat (const std::string& text)
     if (! std::isfinite (v))
         throw std::invalid_argument ("stof: not a finite number");
     return v;
+}
+
+std::string validutf8 (const char* data, size_t size)
+{
+    const auto* b = reinterpret_cast<const unsigned char*> (data);
+    std::string out;
+    out.reserve (size);
+    size_t i = 0;
+    while (i < size)
+    {
+        const unsigned char c = b[i];
+        int length = 0;
+        std::uint32_t code = 0;
+        if (c < 0x80)
+            length = 1, code = c;
+        else if (c >= 0xc2 && c <= 0xdf)
+            length = 2, code = c & 0x1fu;
+        else if (c >= 0xe0 && c <= 0xef)
+            length = 3, code = c & 0x0fu;
+        else if (c >= 0xf0 && c <= 0xf4)
+            length = 4, code = c & 0x07u;
+
+        bool good = length > 0 && i + (size_t) length <= size;
+        for (int k = 1; good && k < length; ++k)
+        {
+            good = (b[i + (size_t) k] & 0xc0) == 0x80;
+            code = (code << 6) | (b[i + (size_t) k] & 0x3fu);
+        }
+        // No overlong forms, no surrogates, nothing beyond the last code point.
+        good = good && ! (length == 3 && code < 0x800) && ! (length == 4 && (code < 0x10000 || code > 0x10ffff))
+               && ! (code >= 0xd800 && code <= 0xdfff);
+
+        if (good)
+        {
+            out.append (data + i, (size_t) length);
+            i += (size_t) length;
+        }
+        else
+        {
+            out.push_back ('?');
+            ++i;
+        }
+    }
+    return out;
 }
 
 double limit (double x, double lo, double hi, double fallback)

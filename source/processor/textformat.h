@@ -31,6 +31,11 @@ int leadinginteger (const juce::String& text);
 int readint (const std::string& text);
 float readfloat (const std::string& text);
 
+// The bytes as well-formed UTF-8: every byte sequence that is not (overlong, a surrogate, beyond U+10FFFF, cut
+// short) becomes '?'. Bytes from outside must pass through this before they become a juce::String, which reads
+// past the end of malformed UTF-8.
+std::string validutf8 (const char* data, size_t size);
+
 // Limits x to lo..hi; a NaN (no real result of a formula) gives `fallback`.
 double limit (double x, double lo, double hi, double fallback);
 } // namespace textformat

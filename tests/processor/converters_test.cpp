@@ -186,7 +186,8 @@ TEST (converters, bad_text_stays_in_range)
 {
     const char* bad[] = { "", " ", "garbage", "nan", "NaN hz", "inf", "-inf", "infms", "-infhz", "1e400", "-1e400",
                           "1e400ms", "-1e400k", "99999999999999999999999", "-99999999999999999999en", "\xc3\xa9",
-                          "--5", ".", "e5", "0x10", "1,5", "  -0.000001s" };
+                          "--5", ".", "e5", "0x10", "1,5", "  -0.000001s", "1e99999999999", "-1e-99999999999hz",
+                          "7e2147483648ms" };
     processorfixture f;
     for (const auto& id : allids)
     {
@@ -208,4 +209,7 @@ TEST (converters, bad_text_stays_in_range)
     EXPECT_EQ (fromcutoff ("infk"), 0.0f);
     EXPECT_EQ (fromen ("99999999999999999999"), 16);
     EXPECT_EQ (frompitch ("nan"), 0.0f);
+    EXPECT_EQ (frompitch ("1e99999999999"), 24.0f);
+    EXPECT_EQ (frompitch ("-1e-99999999999"), 0.0f);
+    EXPECT_EQ (frompitch ("  +1.5e1st"), 15.0f);
 }

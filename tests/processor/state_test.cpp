@@ -211,6 +211,22 @@ TEST (state, garbage_never_breaks_the_next_save)
             ASSERT_TRUE (std::isfinite (f.real (id)));
     }
 
+    // Malformed UTF-8 in a name, and text with a byte-order mark, load without harm.
+    auto text = lines (valid);
+    text.set (4, "Bad \xff\xfe name");
+    std::string bytes = "\xef\xbb\xbf" + text.joinIntoString ("\n").toStdString();
+    bytes.replace (bytes.find ("Bad "), 13, std::string ("Bad \xc3\x28 \xf4\x90\x80\x80\xed\xa0\x80"));
+    p.setStateInformation (bytes.data(), (int) bytes.size());
+    expectwellformed (save (p));
+    EXPECT_TRUE (p.getProgramName (0).startsWith ("Bad ?(")) << p.getProgramName (0);
+    const auto utf16 = juce::String ("1\n3\n0\n1\n").toUTF16();
+    juce::MemoryOutputStream wide;
+    wide.writeShort ((short) 0xfeff);
+    wide.write (utf16.getAddress(), utf16.sizeInBytes() - 2);
+    p.setStateInformation (wide.getData(), (int) wide.getDataSize());
+    EXPECT_EQ (p.getCurrentProgram(), 3);
+    expectwellformed (save (p));
+
     // Line breaks in a new name never shift the lines.
     p.changeProgramName (4, "two\nlines\r");
     expectwellformed (save (p));

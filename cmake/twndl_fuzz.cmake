@@ -1,0 +1,46 @@
+# A separate build with clang for the libFuzzer targets: the processor's code and JUCE compiled with the address
+# sanitizer and coverage instrumentation, our own code also with the undefined-behaviour sanitizer, stopping at
+# the first report.
+
+set(TWNDL_FUZZ_SOURCES ${TWNDL_SOURCES})
+list(TRANSFORM TWNDL_FUZZ_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+
+set(TWNDL_SANITIZE -fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer)
+set(TWNDL_UBSAN -fsanitize=undefined -fno-sanitize-recover=all)
+
+# Debian's JUCE draws images with the system's PNG and JPEG libraries.
+pkg_check_modules(TWNDL_IMAGES REQUIRED IMPORTED_TARGET libpng libjpeg)
+
+add_library(twndl_fuzzcore STATIC ${TWNDL_FUZZ_SOURCES})
+target_include_directories(twndl_fuzzcore PUBLIC ${CMAKE_SOURCE_DIR}/source)
+target_compile_definitions(twndl_fuzzcore
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_MODAL_LOOPS_PERMITTED=0)
+target_link_libraries(twndl_fuzzcore
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        PkgConfig::SOUNDTOUCH
+        PkgConfig::TWNDL_IMAGES)
+target_compile_options(twndl_fuzzcore PUBLIC ${TWNDL_SANITIZE})
+target_link_options(twndl_fuzzcore PUBLIC -fsanitize=address,undefined)
+set_source_files_properties(${TWNDL_FUZZ_SOURCES} PROPERTIES COMPILE_OPTIONS "${TWNDL_UBSAN}")
+
+# The targets see JUCE's headers and definitions without compiling the modules again.
+add_library(twndl_fuzzlink INTERFACE)
+target_link_libraries(twndl_fuzzlink INTERFACE twndl_fuzzcore)
+target_include_directories(twndl_fuzzlink INTERFACE $<TARGET_PROPERTY:twndl_fuzzcore,INCLUDE_DIRECTORIES>)
+target_compile_definitions(twndl_fuzzlink INTERFACE $<TARGET_PROPERTY:twndl_fuzzcore,COMPILE_DEFINITIONS>)
+
+foreach(target state preset converters)
+    add_executable(fuzz_${target} tests/fuzz/${target}_fuzz.cpp)
+    target_link_libraries(fuzz_${target} PRIVATE twndl_fuzzlink)
+    target_compile_options(fuzz_${target} PRIVATE ${TWNDL_UBSAN})
+    target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+endforeach()

@@ -1,0 +1,54 @@
+// Any text typed for any parameter, and any value shown for it: the eighteen converters never fail, never give a
+// value outside the parameter's range, and never give NaN.
+#include "processor/converters.h"
+#include "processor/textformat.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#define FUZZ_REQUIRE(condition)                                                                  \
+    do                                                                                           \
+    {                                                                                            \
+        if (! (condition))                                                                       \
+        {                                                                                        \
+            fprintf (stderr, "requirement failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
+            abort();                                                                             \
+        }                                                                                        \
+    } while (false)
+
+namespace
+{
+void within (float v, float lo, float hi)
+{
+    FUZZ_REQUIRE (std::isfinite (v) && v >= lo && v <= hi);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto valid = textformat::validutf8 (reinterpret_cast<const char*> (data), std::min (size, (size_t) 1024));
+    const auto text = juce::String::fromUTF8 (valid.data(), (int) valid.size());
+
+    within (fromlength (text), 0.0f, 1.0f);
+    within ((float) fromen (text), 0.0f, 16.0f);
+    within (fromnormalized (text), 0.0f, 1.0f);
+    within (fromspeed (text), 0.0f, 1.0f);
+    within (fromcenter (text), -1.0f, 1.0f);
+    within (frompitch (text), -24.0f, 24.0f);
+    within (fromcutoff (text), 0.0f, 1.0f);
+    frompost (text);
+    frombool (text);
+
+    // The first bytes as a value, anything a float can hold, and the rest as the allowed length.
+    float v = 0.0f;
+    if (size >= sizeof (v))
+        std::memcpy (&v, data, sizeof (v));
+    const int length = size > 5 ? (int) data[4] - 8 : 1024;
+    for (const auto& shown : { tolength (v, length), tonormalized (v, length), tospeed (v, length), tocenter (v, length),
+                               topitch (v, length), tocutoff (v, length), toen ((int) (size % 40) - 20, length),
+                               topost (size % 2 == 0, length), tobool (size % 3 == 0, length) })
+        FUZZ_REQUIRE (shown.isNotEmpty());
+    return 0;
+}
