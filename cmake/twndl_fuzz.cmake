@@ -13,14 +13,7 @@ pkg_check_modules(TWNDL_IMAGES REQUIRED IMPORTED_TARGET libpng libjpeg)
 
 add_library(twndl_fuzzcore STATIC ${TWNDL_FUZZ_SOURCES})
 target_include_directories(twndl_fuzzcore PUBLIC ${CMAKE_SOURCE_DIR}/source)
-target_compile_definitions(twndl_fuzzcore
-    PUBLIC
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_USE_FLAC=0
-        JUCE_USE_OGGVORBIS=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_MODAL_LOOPS_PERMITTED=0)
+target_compile_definitions(twndl_fuzzcore PUBLIC ${TWNDL_JUCE_DEFINITIONS})
 target_link_libraries(twndl_fuzzcore
     PRIVATE
         juce::juce_audio_utils

@@ -26,17 +26,7 @@ target_sources(TWNDL PRIVATE ${TWNDL_SOURCES})
 
 target_include_directories(TWNDL PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)
 
-target_compile_definitions(TWNDL
-    PUBLIC
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_USE_FLAC=0
-        JUCE_USE_OGGVORBIS=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_REPORT_APP_USAGE=0
-        JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_MODAL_LOOPS_PERMITTED=0
-        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+target_compile_definitions(TWNDL PUBLIC ${TWNDL_JUCE_DEFINITIONS})
 
 # Debian's patched JUCE headers bring their own LV2 URI default unless the wrapper sees ours too.
 target_compile_definitions(TWNDL PRIVATE JucePlugin_LV2URI="${TWNDL_LV2_URI}")

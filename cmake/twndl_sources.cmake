@@ -15,3 +15,14 @@ set(TWNDL_SOURCES
     source/processor/pitchstage.cpp
     source/processor/shifterservice.cpp
     source/processor/block.cpp)
+
+# How JUCE is configured for this plug-in, wherever its modules are compiled.
+set(TWNDL_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_MODAL_LOOPS_PERMITTED=0)

@@ -2,21 +2,10 @@
 // value outside the parameter's range, and never give NaN.
 #include "processor/converters.h"
 #include "processor/textformat.h"
+#include "fuzzrequire.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-
-#define FUZZ_REQUIRE(condition)                                                                  \
-    do                                                                                           \
-    {                                                                                            \
-        if (! (condition))                                                                       \
-        {                                                                                        \
-            fprintf (stderr, "requirement failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-            abort();                                                                             \
-        }                                                                                        \
-    } while (false)
 
 namespace
 {

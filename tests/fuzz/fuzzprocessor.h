@@ -2,6 +2,7 @@
 
 #include "processor/processor.h"
 #include "processor/textformat.h"
+#include "fuzzrequire.h"
 
 #include <cstdlib>
 #include <memory>
@@ -23,14 +24,3 @@ inline juce::String fuzztext (const uint8_t* data, size_t size)
     const auto valid = textformat::validutf8 (reinterpret_cast<const char*> (data), size);
     return juce::String::fromUTF8 (valid.data(), (int) valid.size());
 }
-
-// Stops the run with a report when something that must hold does not.
-#define FUZZ_REQUIRE(condition)                                                                  \
-    do                                                                                           \
-    {                                                                                            \
-        if (! (condition))                                                                       \
-        {                                                                                        \
-            fprintf (stderr, "requirement failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-            abort();                                                                             \
-        }                                                                                        \
-    } while (false)
