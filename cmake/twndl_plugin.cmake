@@ -49,3 +49,15 @@ add_library(twndl_core INTERFACE)
 target_link_libraries(twndl_core INTERFACE TWNDL PkgConfig::SOUNDTOUCH)
 target_include_directories(twndl_core INTERFACE $<TARGET_PROPERTY:TWNDL,INCLUDE_DIRECTORIES>)
 target_compile_definitions(twndl_core INTERFACE $<TARGET_PROPERTY:TWNDL,COMPILE_DEFINITIONS>)
+
+# The CLAP build: the same shared code behind the project's own CLAP adapter.
+include(${CMAKE_SOURCE_DIR}/clapadapter/clapadapter.cmake)
+clapadapter_add_plugin(
+    SHARED_CODE TWNDL
+    NAME "TWNDL"
+    ID "com.fernlight.TWNDL"
+    VENDOR "fernlight"
+    URL "https://fernlight.audio"
+    VERSION "1.0.0"
+    DESCRIPTION "Delay for insane people."
+    FEATURES audio-effect delay mono stereo surround ambisonic)

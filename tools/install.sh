@@ -7,6 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 artefacts="$root/build/TWNDL_artefacts/Release"
 
 targets=(
+    "$HOME/.clap/TWNDL.clap"
     "$HOME/.vst3/TWNDL.vst3"
     "$HOME/.lv2/TWNDL.lv2"
     "$HOME/.local/bin/TWNDL"
@@ -24,7 +25,7 @@ fi
 
 "$root/tools/setup.sh"
 "$root/tools/configure.sh"
-cmake --build "$root/build" --target TWNDL_All twndl-render
+cmake --build "$root/build" --target TWNDL_All TWNDL_CLAP twndl-render twndl-claphost
 
 install_copy() {
     mkdir -p "$(dirname "$2")"
@@ -33,11 +34,12 @@ install_copy() {
     echo "installed $2"
 }
 
-install_copy "$artefacts/VST3/TWNDL.vst3" "${targets[0]}"
-install_copy "$artefacts/LV2/TWNDL.lv2" "${targets[1]}"
-install_copy "$artefacts/Standalone/TWNDL" "${targets[2]}"
+install_copy "$root/build/clap/TWNDL.clap" "${targets[0]}"
+install_copy "$artefacts/VST3/TWNDL.vst3" "${targets[1]}"
+install_copy "$artefacts/LV2/TWNDL.lv2" "${targets[2]}"
+install_copy "$artefacts/Standalone/TWNDL" "${targets[3]}"
 
-# The built-in demo phrase, rendered through the plug-in's processor.
+# The built-in demo phrase, rendered through the installed CLAP plug-in by the project's own CLAP host.
 demo="$root/build/twndl-demo.wav"
-"$root/build/tools/twndl-render" "$demo"
+"$root/build/tools/twndl-claphost" --plugin "${targets[0]}" "$demo"
 echo "the demo is in $demo"

@@ -69,3 +69,13 @@ const char* const demosetting[][2] = {
     { "reverse", "0.15" }, { "wet", "0.45" },
 };
 const int demosettingcount = (int) (sizeof (demosetting) / sizeof (demosetting[0]));
+
+std::optional<wavaudio> renderinput (const renderoptions& options, juce::String& error)
+{
+    if (! options.demo())
+        return readwav (options.input, error);
+    wavaudio demo;
+    demo.samples = demophrase (options.rate);
+    demo.rate = options.rate;
+    return demo;
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "renderoptions.h"
+#include "wavfile.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // The built-in demo phrase: a few plucked notes and a drum hit, about eight seconds of stereo, made here so the
@@ -10,3 +13,6 @@ juce::AudioBuffer<float> demophrase (double rate);
 // sides answer each other.
 extern const char* const demosetting[][2];
 extern const int demosettingcount;
+
+// What a renderer runs through the plug-in: the input file, or the demo phrase at the asked rate.
+std::optional<wavaudio> renderinput (const renderoptions& options, juce::String& error);

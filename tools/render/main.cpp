@@ -30,16 +30,10 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    wavaudio source;
-    if (options->demo())
-    {
-        source.samples = demophrase (options->rate);
-        source.rate = options->rate;
-    }
-    else if (auto read = readwav (options->input, error))
-        source = std::move (*read);
-    else
+    auto input = renderinput (*options, error);
+    if (! input)
         return fail (error);
+    auto& source = *input;
 
     TWNDLAudioProcessor processor;
     if (options->demo())

@@ -1,0 +1,49 @@
+#include "plugin.h"
+
+#include <cstring>
+#include <memory>
+
+// The module's entry: JUCE is set up by init and torn down by deinit; the factory makes plug-in instances of the
+// one descriptor this module has.
+namespace
+{
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceruntime;
+
+uint32_t count (const clap_plugin_factory_t*)
+{
+    return 1;
+}
+
+const clap_plugin_descriptor_t* describe (const clap_plugin_factory_t*, uint32_t index)
+{
+    return index == 0 ? &clapadapter::descriptor() : nullptr;
+}
+
+const clap_plugin_t* create (const clap_plugin_factory_t*, const clap_host_t* host, const char* id)
+{
+    if (host == nullptr || id == nullptr || std::strcmp (id, clapadapter::descriptor().id) != 0)
+        return nullptr;
+    return (new clapadapter::plugin (host))->clap();
+}
+
+const clap_plugin_factory_t factory { count, describe, create };
+
+bool init (const char*)
+{
+    if (juceruntime == nullptr)
+        juceruntime = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    return true;
+}
+
+void deinit()
+{
+    juceruntime.reset();
+}
+
+const void* getfactory (const char* id)
+{
+    return id != nullptr && std::strcmp (id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr;
+}
+} // namespace
+
+extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry { CLAP_VERSION_INIT, init, deinit, getfactory };

@@ -1,0 +1,142 @@
+#include "plugin.h"
+
+#include <cmath>
+#include <cstring>
+
+// Parameters in host order, with plain (real-unit) values, and their texts through the processor's own
+// converters.
+namespace clapadapter
+{
+namespace
+{
+void copytext (const juce::String& text, char* out, uint32_t size)
+{
+    if (size == 0)
+        return;
+    const auto utf8 = text.toStdString();
+    size_t n = std::min ((size_t) size - 1, utf8.size());
+    while (n > 0 && n < utf8.size() && ((unsigned char) utf8[n] & 0xc0) == 0x80)
+        --n; // never cut a character in half
+    std::memcpy (out, utf8.data(), n);
+    out[n] = 0;
+}
+} // namespace
+
+double plugin::plain (size_t index, float value) const
+{
+    const auto* r = ranges[index];
+    return r != nullptr ? (double) r->convertFrom0to1 (value) : (double) value;
+}
+
+float plugin::normalized (size_t index, double value) const
+{
+    const auto* r = ranges[index];
+    const float n = r != nullptr ? r->convertTo0to1 ((float) value) : (float) value;
+    return std::isfinite (n) ? juce::jlimit (0.0f, 1.0f, n) : 0.0f;
+}
+
+uint32_t plugin::paramcount() const
+{
+    return (uint32_t) parameters.size();
+}
+
+int plugin::indexof (clap_id id) const
+{
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == id)
+            return (int) i;
+    return -1;
+}
+
+bool plugin::paraminfo (uint32_t index, clap_param_info_t* info) const
+{
+    if (index >= parameters.size() || info == nullptr)
+        return false;
+    const auto* p = parameters[index];
+    *info = {};
+    info->id = ids[index];
+    info->flags = CLAP_PARAM_IS_AUTOMATABLE;
+    // A parameter with a countable number of steps (integers, switches, choices) is stepped.
+    if (p->isBoolean() || p->isDiscrete() || p->getNumSteps() < juce::AudioProcessor::getDefaultNumParameterSteps())
+        info->flags |= CLAP_PARAM_IS_STEPPED;
+    info->cookie = nullptr;
+    copytext (p->getName (CLAP_NAME_SIZE - 1), info->name, CLAP_NAME_SIZE);
+    info->module[0] = 0;
+    info->min_value = plain (index, 0.0f);
+    info->max_value = plain (index, 1.0f);
+    info->default_value = plain (index, p->getDefaultValue());
+    return true;
+}
+
+bool plugin::paramvalue (clap_id id, double* value) const
+{
+    const int index = indexof (id);
+    if (index < 0 || value == nullptr)
+        return false;
+    *value = plain ((size_t) index, parameters[(size_t) index]->getValue());
+    return true;
+}
+
+bool plugin::valuetotext (clap_id id, double value, char* display, uint32_t size) const
+{
+    const int index = indexof (id);
+    if (index < 0 || display == nullptr || size == 0)
+        return false;
+    copytext (parameters[(size_t) index]->getText (normalized ((size_t) index, value), (int) size - 1), display, size);
+    return true;
+}
+
+bool plugin::texttovalue (clap_id id, const char* display, double* value) const
+{
+    const int index = indexof (id);
+    if (index < 0 || display == nullptr || value == nullptr)
+        return false;
+    *value = plain ((size_t) index, parameters[(size_t) index]->getValueForText (juce::String::fromUTF8 (display)));
+    return true;
+}
+
+void plugin::flush (const clap_input_events_t* in, const clap_output_events_t* out)
+{
+    const uint32_t count = in != nullptr ? in->size (in) : 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (const auto* event = in->get (in, i); event != nullptr && event->space_id == CLAP_CORE_EVENT_SPACE_ID)
+            applyevent (event);
+    sendchanges (out);
+}
+
+void plugin::sendchanges (const clap_output_events_t* out)
+{
+    const auto send = [&] (const change& c) {
+        if (out == nullptr)
+            return;
+        if (c.type == CLAP_EVENT_PARAM_VALUE)
+        {
+            clap_event_param_value_t e {};
+            e.header = { sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+            e.param_id = ids[c.index];
+            e.note_id = -1;
+            e.port_index = -1;
+            e.channel = -1;
+            e.key = -1;
+            e.value = c.value;
+            out->try_push (out, &e.header);
+        }
+        else
+        {
+            clap_event_param_gesture_t e {};
+            e.header = { sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, c.type, 0 };
+            e.param_id = ids[c.index];
+            out->try_push (out, &e.header);
+        }
+    };
+
+    const auto scope = mainfifo.read (mainfifo.getNumReady());
+    for (int i = 0; i < scope.blockSize1; ++i)
+        send (mainqueue[(size_t) (scope.startIndex1 + i)]);
+    for (int i = 0; i < scope.blockSize2; ++i)
+        send (mainqueue[(size_t) (scope.startIndex2 + i)]);
+    for (const auto& c : blockchanges)
+        send (c);
+    blockchanges.clear();
+}
+} // namespace clapadapter

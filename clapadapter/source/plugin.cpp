@@ -1,0 +1,265 @@
+#include "plugin.h"
+
+#include <cstring>
+
+namespace clapadapter
+{
+namespace
+{
+// Set while the adapter itself applies the host's parameter changes, so they are not echoed back.
+thread_local bool applyinghost = false;
+// Set while a block runs on this thread.
+thread_local bool inblock = false;
+
+// Stable parameter ids: a hash of the processor's own parameter id, the same in every version that keeps it.
+clap_id stableid (const juce::String& text)
+{
+    uint32_t h = 2166136261u;
+    for (auto c : text.toStdString())
+    {
+        h ^= (uint8_t) c;
+        h *= 16777619u;
+    }
+    return h == CLAP_INVALID_ID ? 0 : h;
+}
+} // namespace
+
+plugin::plugin (const clap_host_t* h) : host (h)
+{
+    object.desc = &descriptor();
+    object.plugin_data = this;
+    object.init = [] (const clap_plugin_t* p) { return of (p).init(); };
+    object.destroy = [] (const clap_plugin_t* p) { delete &of (p); };
+    object.activate = [] (const clap_plugin_t* p, double rate, uint32_t lo, uint32_t hi) { return of (p).activate (rate, lo, hi); };
+    object.deactivate = [] (const clap_plugin_t* p) { of (p).deactivate(); };
+    object.start_processing = [] (const clap_plugin_t*) { return true; };
+    object.stop_processing = [] (const clap_plugin_t*) {};
+    object.reset = [] (const clap_plugin_t* p) { of (p).reset(); };
+    object.process = [] (const clap_plugin_t* p, const clap_process_t* pr) { return of (p).process (pr); };
+    object.get_extension = [] (const clap_plugin_t* p, const char* id) { return of (p).extension (id); };
+    object.on_main_thread = [] (const clap_plugin_t* p) { of (p).onmainthread(); };
+}
+
+plugin::~plugin()
+{
+    if (processor != nullptr)
+    {
+        processor->removeListener (this);
+        if (active)
+            processor->releaseResources();
+    }
+}
+
+bool plugin::ismainthread() const
+{
+    return threadcheck == nullptr || threadcheck->is_main_thread (host);
+}
+
+bool plugin::init()
+{
+    threadcheck = hostextension<clap_host_thread_check_t> (CLAP_EXT_THREAD_CHECK);
+    hostparams = hostextension<clap_host_params_t> (CLAP_EXT_PARAMS);
+    hoststate = hostextension<clap_host_state_t> (CLAP_EXT_STATE);
+    jassert (ismainthread());
+
+    processor.reset (createPluginFilter());
+    if (processor == nullptr)
+        return false;
+    for (auto* p : processor->getParameters())
+    {
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+        if (hosted == nullptr)
+            return false;
+        parameters.push_back (hosted);
+        ranges.push_back (dynamic_cast<const juce::RangedAudioParameter*> (p));
+        ids.push_back (stableid (hosted->getParameterID()));
+    }
+    blockchanges.reserve (queuesize);
+    processor->setPlayHead (&transport);
+    processor->addListener (this);
+    return true;
+}
+
+bool plugin::activate (double rate, uint32_t, uint32_t maxframes)
+{
+    jassert (ismainthread());
+    samplerate = rate;
+    processor->setRateAndBufferSizeDetails (rate, (int) maxframes);
+    processor->prepareToPlay (rate, (int) maxframes);
+    active = true;
+    return true;
+}
+
+void plugin::deactivate()
+{
+    jassert (ismainthread());
+    processor->releaseResources();
+    active = false;
+}
+
+void plugin::reset()
+{
+    processor->reset();
+}
+
+clap_process_status plugin::process (const clap_process_t* p)
+{
+    jassert (threadcheck == nullptr || threadcheck->is_audio_thread (host));
+    inblock = true;
+    transport.set (p->transport);
+
+    const int frames = (int) p->frames_count;
+    const int channels = p->audio_outputs_count > 0 ? (int) p->audio_outputs[0].channel_count : 0;
+    float* const* out = channels > 0 ? p->audio_outputs[0].data32 : nullptr;
+    if (out != nullptr)
+    {
+        const int inputs = p->audio_inputs_count > 0 ? (int) p->audio_inputs[0].channel_count : 0;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* in = ch < inputs ? p->audio_inputs[0].data32[ch] : nullptr;
+            if (in == nullptr)
+                std::memset (out[ch], 0, sizeof (float) * (size_t) frames);
+            else if (in != out[ch])
+                std::memcpy (out[ch], in, sizeof (float) * (size_t) frames);
+        }
+    }
+
+    // The block is cut at every event, so each change takes effect at its own sample.
+    int done = 0;
+    const auto runto = [&] (int end) {
+        if (out != nullptr && end > done)
+        {
+            juce::AudioBuffer<float> part (out, channels, done, end - done);
+            processor->processBlock (part, nomidi);
+        }
+        done = std::max (done, end);
+    };
+    const uint32_t count = p->in_events != nullptr ? p->in_events->size (p->in_events) : 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const auto* event = p->in_events->get (p->in_events, i);
+        if (event == nullptr || event->space_id != CLAP_CORE_EVENT_SPACE_ID)
+            continue;
+        runto (std::min ((int) event->time, frames));
+        if (event->type == CLAP_EVENT_TRANSPORT)
+            transport.set (reinterpret_cast<const clap_event_transport_t*> (event));
+        else
+            applyevent (event);
+    }
+    runto (frames);
+
+    sendchanges (p->out_events);
+    transport.set (nullptr);
+    inblock = false;
+    if (dirty)
+        host->request_callback (host);
+    return CLAP_PROCESS_CONTINUE;
+}
+
+void plugin::applyevent (const clap_event_header_t* event)
+{
+    if (event->type != CLAP_EVENT_PARAM_VALUE)
+        return;
+    const auto* e = reinterpret_cast<const clap_event_param_value_t*> (event);
+    const int index = indexof (e->param_id);
+    if (index < 0)
+        return;
+    applyinghost = true;
+    parameters[(size_t) index]->setValueNotifyingHost (normalized ((size_t) index, e->value));
+    applyinghost = false;
+}
+
+const void* plugin::extension (const char* id)
+{
+    static const clap_plugin_params_t params {
+        [] (const clap_plugin_t* p) { return of (p).paramcount(); },
+        [] (const clap_plugin_t* p, uint32_t i, clap_param_info_t* info) { return of (p).paraminfo (i, info); },
+        [] (const clap_plugin_t* p, clap_id id, double* v) { return of (p).paramvalue (id, v); },
+        [] (const clap_plugin_t* p, clap_id id, double v, char* d, uint32_t s) { return of (p).valuetotext (id, v, d, s); },
+        [] (const clap_plugin_t* p, clap_id id, const char* d, double* v) { return of (p).texttovalue (id, d, v); },
+        [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) { of (p).flush (in, out); },
+    };
+    static const clap_plugin_audio_ports_t ports {
+        [] (const clap_plugin_t* p, bool input) { return of (p).portcount (input); },
+        [] (const clap_plugin_t* p, uint32_t i, bool input, clap_audio_port_info_t* info) { return of (p).portinfo (i, input, info); },
+    };
+    static const clap_plugin_audio_ports_config_t configs {
+        [] (const clap_plugin_t* p) { return of (p).configcount(); },
+        [] (const clap_plugin_t* p, uint32_t i, clap_audio_ports_config_t* c) { return of (p).configinfo (i, c); },
+        [] (const clap_plugin_t* p, clap_id id) { return of (p).selectconfig (id); },
+    };
+    static const clap_plugin_state_t state {
+        [] (const clap_plugin_t* p, const clap_ostream_t* s) { return of (p).save (s); },
+        [] (const clap_plugin_t* p, const clap_istream_t* s) { return of (p).load (s); },
+    };
+    static const clap_plugin_latency_t latency {
+        [] (const clap_plugin_t* p) { return (uint32_t) std::max (0, of (p).processor->getLatencySamples()); },
+    };
+    static const clap_plugin_tail_t tail {
+        [] (const clap_plugin_t* p) {
+            auto& self = of (p);
+            return (uint32_t) juce::jlimit (0.0, 4.0e9, self.processor->getTailLengthSeconds() * self.samplerate);
+        },
+    };
+
+    if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
+        return &params;
+    if (std::strcmp (id, CLAP_EXT_AUDIO_PORTS) == 0)
+        return &ports;
+    if (std::strcmp (id, CLAP_EXT_AUDIO_PORTS_CONFIG) == 0)
+        return &configs;
+    if (std::strcmp (id, CLAP_EXT_STATE) == 0)
+        return &state;
+    if (std::strcmp (id, CLAP_EXT_LATENCY) == 0)
+        return &latency;
+    if (std::strcmp (id, CLAP_EXT_TAIL) == 0)
+        return &tail;
+    return nullptr;
+}
+
+void plugin::onmainthread()
+{
+    if (dirty.exchange (false) && hoststate != nullptr)
+        hoststate->mark_dirty (host);
+}
+
+void plugin::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)
+{
+    if (applyinghost)
+        return;
+    if (index >= 0 && index < (int) parameters.size())
+        outgoing (index, CLAP_EVENT_PARAM_VALUE, plain ((size_t) index, value));
+}
+
+void plugin::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
+{
+    outgoing (index, CLAP_EVENT_PARAM_GESTURE_BEGIN, 0.0);
+}
+
+void plugin::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
+{
+    outgoing (index, CLAP_EVENT_PARAM_GESTURE_END, 0.0);
+}
+
+void plugin::outgoing (int index, uint16_t type, double value)
+{
+    if (index < 0 || index >= (int) parameters.size())
+        return;
+    const change c { (uint32_t) index, type, value };
+    if (inblock)
+    {
+        // Made during a block (an automated switch that sets others): it goes out with the block.
+        if (blockchanges.size() < blockchanges.capacity())
+            blockchanges.push_back (c);
+        dirty = true;
+        return;
+    }
+    const auto scope = mainfifo.write (1);
+    if (scope.blockSize1 > 0)
+        mainqueue[(size_t) scope.startIndex1] = c;
+    if (ismainthread() && hoststate != nullptr)
+        hoststate->mark_dirty (host);
+    if (hostparams != nullptr)
+        hostparams->request_flush (host);
+}
+} // namespace clapadapter

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "descriptor.h"
+#include "transport.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace clapadapter
+{
+// One plug-in instance as a CLAP host sees it: a JUCE processor behind the CLAP plug-in interface and the
+// extensions this adapter offers (audio ports and their configurations, parameters, state, latency, tail).
+class plugin : private juce::AudioProcessorListener
+{
+public:
+    explicit plugin (const clap_host_t* host);
+    ~plugin() override;
+
+    const clap_plugin_t* clap() const noexcept { return &object; }
+    static plugin& of (const clap_plugin_t* p) { return *static_cast<plugin*> (p->plugin_data); }
+
+private:
+    // Lifecycle and processing (plugin.cpp).
+    bool init();
+    bool activate (double rate, uint32_t minframes, uint32_t maxframes);
+    void deactivate();
+    void reset();
+    clap_process_status process (const clap_process_t* p);
+    const void* extension (const char* id);
+    void onmainthread();
+
+    // Parameters (params.cpp).
+    uint32_t paramcount() const;
+    bool paraminfo (uint32_t index, clap_param_info_t* info) const;
+    bool paramvalue (clap_id id, double* value) const;
+    bool valuetotext (clap_id id, double value, char* display, uint32_t size) const;
+    bool texttovalue (clap_id id, const char* display, double* value) const;
+    void flush (const clap_input_events_t* in, const clap_output_events_t* out);
+    int indexof (clap_id id) const;
+    // A parameter's plain (host-facing) value and its normalised value; the same for an unranged parameter.
+    double plain (size_t index, float normalized) const;
+    float normalized (size_t index, double plain) const;
+    void applyevent (const clap_event_header_t* event);
+    void sendchanges (const clap_output_events_t* out);
+
+    // Audio ports and their configurations (ports.cpp).
+    uint32_t portcount (bool input) const;
+    bool portinfo (uint32_t index, bool input, clap_audio_port_info_t* info) const;
+    uint32_t configcount() const;
+    bool configinfo (uint32_t index, clap_audio_ports_config_t* config) const;
+    bool selectconfig (clap_id id);
+
+    // State (state.cpp).
+    bool save (const clap_ostream_t* stream);
+    bool load (const clap_istream_t* stream);
+
+    // Changes the processor makes itself, which the host must hear of.
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void outgoing (int index, uint16_t type, double value);
+
+    bool ismainthread() const;
+    template <typename T>
+    const T* hostextension (const char* id) const
+    {
+        return host->get_extension != nullptr ? static_cast<const T*> (host->get_extension (host, id)) : nullptr;
+    }
+
+    const clap_host_t* host;
+    clap_plugin_t object {};
+    std::unique_ptr<juce::AudioProcessor> processor;
+    std::vector<juce::HostedAudioProcessorParameter*> parameters;
+    std::vector<const juce::RangedAudioParameter*> ranges;
+    std::vector<clap_id> ids;
+    transporthead transport;
+    juce::MidiBuffer nomidi;
+    bool active = false;
+    double samplerate = 44100.0;
+
+    const clap_host_params_t* hostparams = nullptr;
+    const clap_host_state_t* hoststate = nullptr;
+    const clap_host_thread_check_t* threadcheck = nullptr;
+
+    // Parameter changes the processor made, for the host: those made on the main thread wait in `mainqueue`
+    // (written there, read by process or flush); those made during a block go out with it.
+    struct change
+    {
+        uint32_t index;
+        uint16_t type;
+        double value;
+    };
+    static constexpr int queuesize = 1024;
+    juce::AbstractFifo mainfifo { queuesize };
+    std::vector<change> mainqueue = std::vector<change> (queuesize);
+    std::vector<change> blockchanges;
+    std::atomic<bool> dirty { false };
+};
+} // namespace clapadapter

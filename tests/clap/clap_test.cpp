@@ -1,0 +1,356 @@
+// TWNDL.clap as a CLAP host sees it, checked the way plug-in validators check.
+#include "claphost.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace
+{
+const char* const pluginpath = TWNDL_CLAP_PATH;
+const char* const pluginid = "com.fernlight.TWNDL";
+
+struct clapfixture : testing::Test
+{
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        m = claphost::module::load (pluginpath, error).release();
+        ASSERT_NE (m, nullptr) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete m;
+        m = nullptr;
+    }
+
+    std::unique_ptr<claphost::instance> make() const
+    {
+        std::string error;
+        auto i = std::make_unique<claphost::instance> (*m, pluginid, error);
+        EXPECT_TRUE (i->ok()) << error;
+        return i;
+    }
+
+    static clap_id id (const char* parameter) { return claphost::hashedid (parameter); }
+
+    static claphost::module* m;
+};
+claphost::module* clapfixture::m = nullptr;
+
+struct stereo
+{
+    explicit stereo (uint32_t frames, int channels = 2) : data ((size_t) channels, std::vector<float> (frames, 0.0f))
+    {
+        for (auto& c : data)
+            pointers.push_back (c.data());
+    }
+    std::vector<std::vector<float>> data;
+    std::vector<float*> pointers;
+};
+} // namespace
+
+TEST_F (clapfixture, descriptor)
+{
+    const auto d = m->descriptors();
+    ASSERT_EQ (d.size(), 1u);
+    EXPECT_EQ (d[0]->clap_version.major, 1u);
+    EXPECT_EQ (d[0]->clap_version.minor, 2u);
+    EXPECT_EQ (d[0]->clap_version.revision, 0u);
+    EXPECT_STREQ (d[0]->id, "com.fernlight.TWNDL");
+    EXPECT_STREQ (d[0]->name, "TWNDL");
+    EXPECT_STREQ (d[0]->vendor, "fernlight");
+    EXPECT_STRNE (d[0]->url, "");
+    EXPECT_STREQ (d[0]->manual_url, "");
+    EXPECT_STREQ (d[0]->support_url, "");
+    EXPECT_STREQ (d[0]->version, "1.0.0");
+    EXPECT_STREQ (d[0]->description, "Delay for insane people.");
+    std::vector<std::string> features;
+    for (const char* const* f = d[0]->features; *f != nullptr; ++f)
+        features.emplace_back (*f);
+    EXPECT_EQ (features, (std::vector<std::string> { "audio-effect", "delay", "mono", "stereo", "surround", "ambisonic" }));
+    EXPECT_EQ (m->factory()->get_plugin_descriptor (m->factory(), 1), nullptr);
+}
+
+TEST_F (clapfixture, unknown_ids_are_refused)
+{
+    for (const char* wrong : { "com.fernlight.TWNDLx", "com.fernlight.TWND", "", "com.fernlight.twndl", "com.fernlight.TWNDL " })
+    {
+        std::string error;
+        claphost::instance i (*m, wrong, error);
+        EXPECT_FALSE (i.ok()) << "'" << wrong << "'";
+    }
+    EXPECT_EQ (m->factory()->create_plugin (m->factory(), nullptr, pluginid), nullptr);
+}
+
+TEST_F (clapfixture, many_instances)
+{
+    std::vector<std::unique_ptr<claphost::instance>> all;
+    for (int i = 0; i < 50; ++i)
+        all.push_back (make());
+    for (auto& i : all)
+        EXPECT_EQ (i->parameters().size(), 15u);
+    all.clear();
+}
+
+TEST_F (clapfixture, activation_cycles_at_every_rate_and_block_size)
+{
+    auto p = make();
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const uint32_t block : { 1u, 7u, 64u, 512u, 4096u })
+        {
+            ASSERT_TRUE (p->activate (rate, block)) << rate << " " << block;
+            stereo buffer (block);
+            buffer.data[0][0] = 0.5f;
+            for (int b = 0; b < 3; ++b)
+                EXPECT_EQ (p->process (buffer.pointers.data(), 2, block), CLAP_PROCESS_CONTINUE);
+            p->deactivate();
+        }
+}
+
+TEST_F (clapfixture, processing_on_an_audio_thread)
+{
+    auto p = make();
+    ASSERT_TRUE (p->activate (48000, 256));
+    bool finite = true;
+    std::thread audio ([&] {
+        p->audiothread = std::this_thread::get_id();
+        stereo buffer (256);
+        for (int b = 0; b < 200; ++b)
+        {
+            for (auto& c : buffer.data)
+                for (size_t i = 0; i < c.size(); ++i)
+                    c[i] = std::sin (0.01f * (float) (b * 256 + (int) i));
+            p->process (buffer.pointers.data(), 2, 256);
+            for (auto& c : buffer.data)
+                for (float x : c)
+                    finite = finite && std::isfinite (x);
+        }
+    });
+    audio.join();
+    p->audiothread = std::this_thread::get_id();
+    EXPECT_TRUE (finite);
+    p->deactivate();
+}
+
+TEST_F (clapfixture, parameters_in_host_order_with_texts_both_ways)
+{
+    auto p = make();
+    const auto params = p->parameters();
+    const char* ids[] = { "time", "sync", "modamp", "modfreq", "pingpong", "pingpostfeedback", "feedback", "reverse",
+                          "chew", "pitch", "lowpass", "wet", "hold", "randomize", "oversampling" };
+    ASSERT_EQ (params.size(), 15u);
+    for (size_t i = 0; i < 15; ++i)
+    {
+        const auto& info = params[i];
+        SCOPED_TRACE (ids[i]);
+        EXPECT_EQ (info.id, id (ids[i]));
+        EXPECT_TRUE (info.flags & CLAP_PARAM_IS_AUTOMATABLE);
+        const bool stepped = i == 1 || i == 5 || i >= 12;
+        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, stepped);
+        double v = -1.0;
+        ASSERT_TRUE (p->value (info.id, v));
+        EXPECT_NEAR (v, info.default_value, 1e-6);
+
+        for (int k = 0; k <= 8; ++k)
+        {
+            const double plain = info.min_value + (info.max_value - info.min_value) * k / 8.0;
+            const auto shown = p->text (info.id, stepped ? std::round (plain) : plain);
+            ASSERT_FALSE (shown.empty());
+            double back = 0.0;
+            ASSERT_TRUE (p->fromtext (info.id, shown, back)) << shown;
+            EXPECT_EQ (p->text (info.id, back), shown);
+        }
+    }
+    EXPECT_STREQ (params[0].name, "Time (MS)");
+    EXPECT_EQ (params[9].min_value, -24.0);
+    EXPECT_EQ (params[9].max_value, 24.0);
+    EXPECT_EQ (p->text (id ("pitch"), 12.0), "12 semitones");
+    EXPECT_EQ (p->text (id ("pitch"), 12.0, 8), "12st") << "a short buffer gets the short unit";
+    EXPECT_EQ (p->text (id ("time"), 0.32, 4), "632") << "and never more than fits";
+    double v = 0.0;
+    EXPECT_FALSE (p->value (12345, v));
+    EXPECT_FALSE (p->fromtext (12345, "1", v));
+}
+
+TEST_F (clapfixture, a_change_takes_effect_at_its_sample)
+{
+    auto p = make();
+    p->flush ({ { 0, id ("wet"), 0.0 }, { 0, id ("oversampling"), 0.0 } });
+    ASSERT_TRUE (p->activate (48000, 512));
+    stereo buffer (512);
+    for (auto& c : buffer.data)
+        for (size_t i = 0; i < c.size(); ++i)
+            c[i] = 0.25f * std::sin (0.05f * (float) i);
+    const auto input = buffer.data;
+    p->process (buffer.pointers.data(), 2, 512, { { 300, id ("wet"), 1.0 } });
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ (buffer.data[0][(size_t) i], input[0][(size_t) i]) << i;
+    EXPECT_NE (buffer.data[0][310], input[0][310]);
+    p->deactivate();
+}
+
+TEST_F (clapfixture, events_of_another_space_are_ignored)
+{
+    auto p = make();
+    double before = 0.0, after = 0.0;
+    p->value (id ("wet"), before);
+    clap_event_param_value_t e {};
+    e.header = { sizeof (e), 0, 7, CLAP_EVENT_PARAM_VALUE, 0 };
+    e.param_id = id ("wet");
+    e.value = 1.0;
+    struct one
+    {
+        const clap_event_header_t* event;
+    } list { &e.header };
+    clap_input_events_t in { &list, [] (const clap_input_events_t*) { return 1u; },
+                             [] (const clap_input_events_t* l, uint32_t) { return static_cast<one*> (l->ctx)->event; } };
+    p->extension<clap_plugin_params_t> (CLAP_EXT_PARAMS)->flush (p->raw(), &in, nullptr);
+    p->value (id ("wet"), after);
+    EXPECT_EQ (before, after);
+}
+
+TEST_F (clapfixture, state_survives_a_round_trip_through_trickling_streams)
+{
+    auto a = make();
+    a->flush ({ { 0, id ("time"), 0.7 }, { 0, id ("pitch"), -5.0 }, { 0, id ("hold"), 1.0 } });
+    std::vector<uint8_t> first, second;
+    ASSERT_TRUE (a->save (first, 3));
+    EXPECT_EQ (first.back(), 0);
+
+    auto b = make();
+    ASSERT_TRUE (b->load (first, 5));
+    ASSERT_TRUE (b->save (second, 7));
+    EXPECT_EQ (first, second);
+    double v = 0.0;
+    b->value (id ("pitch"), v);
+    EXPECT_NEAR (v, -5.0, 1e-5);
+
+    EXPECT_FALSE (b->load ({}, 5)) << "an empty stream is refused";
+
+    std::mt19937 random (3);
+    std::vector<uint8_t> garbage (5000);
+    for (auto& x : garbage)
+        x = (uint8_t) random();
+    EXPECT_TRUE (b->load (garbage, 64));
+    std::vector<uint8_t> third;
+    ASSERT_TRUE (b->save (third));
+    EXPECT_EQ (std::count (third.begin(), third.end(), '\n'), 264);
+}
+
+TEST_F (clapfixture, transport_tempo_drives_tempo_sync)
+{
+    for (const double tempo : { 120.0, 60.0 })
+    {
+        auto p = make();
+        p->flush ({ { 0, id ("sync"), 2.0 }, { 0, id ("wet"), 1.0 }, { 0, id ("feedback"), 0.0 }, { 0, id ("modamp"), 0.0 },
+                    { 0, id ("lowpass"), 0.0 }, { 0, id ("oversampling"), 0.0 } });
+        ASSERT_TRUE (p->activate (48000, 480));
+        clap_event_transport_t t {};
+        t.header = { sizeof (t), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0 };
+        t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_IS_PLAYING;
+        t.tempo = tempo;
+        const int echo = (int) std::lround (2 * 30.0 / tempo * 48000);
+        int found = -1;
+        for (int b = 0; b * 480 < echo + 4800 && found < 0; ++b)
+        {
+            stereo buffer (480);
+            if (b == 0)
+                buffer.data[0][0] = buffer.data[1][0] = 1.0f;
+            p->process (buffer.pointers.data(), 2, 480, {}, &t);
+            for (int i = 0; i < 480 && found < 0; ++i)
+                if (b * 480 + i > 0 && std::abs (buffer.data[0][(size_t) i]) > 0.5f)
+                    found = b * 480 + i;
+        }
+        EXPECT_EQ (found, echo) << tempo << " BPM";
+        p->deactivate();
+    }
+}
+
+TEST_F (clapfixture, random_audio_and_automation_stay_finite_and_normal)
+{
+    auto p = make();
+    ASSERT_TRUE (p->activate (44100, 256));
+    const auto params = p->parameters();
+    std::mt19937 random (17);
+    std::uniform_real_distribution<float> sample (-1.5f, 1.5f);
+    for (int b = 0; b < 400; ++b)
+    {
+        stereo buffer (256);
+        for (auto& c : buffer.data)
+            for (auto& x : c)
+                x = sample (random);
+        std::vector<claphost::paramchange> changes;
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto& info = params[random() % (params.size() - 3)]; // the preset parameters
+            const double span = info.max_value - info.min_value;
+            changes.push_back ({ (uint32_t) (random() % 256), info.id, info.min_value + span * (random() % 1000) / 999.0 });
+        }
+        p->process (buffer.pointers.data(), 2, 256, changes);
+        for (auto& c : buffer.data)
+            for (float x : c)
+            {
+                ASSERT_TRUE (std::isfinite (x));
+                ASSERT_TRUE (x == 0.0f || std::abs (x) >= FLT_MIN) << "a subnormal sample";
+            }
+    }
+    p->deactivate();
+}
+
+TEST_F (clapfixture, ports_latency_and_tail)
+{
+    auto p = make();
+    const auto* ports = p->extension<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
+    ASSERT_NE (ports, nullptr);
+    ASSERT_EQ (ports->count (p->raw(), true), 1u);
+    ASSERT_EQ (ports->count (p->raw(), false), 1u);
+    clap_audio_port_info_t in {}, out {};
+    ASSERT_TRUE (ports->get (p->raw(), 0, true, &in));
+    ASSERT_TRUE (ports->get (p->raw(), 0, false, &out));
+    EXPECT_STREQ (in.name, "Input");
+    EXPECT_STREQ (out.name, "Output");
+    EXPECT_EQ (in.channel_count, 2u);
+    EXPECT_STREQ (in.port_type, CLAP_PORT_STEREO);
+    EXPECT_TRUE (in.flags & CLAP_AUDIO_PORT_IS_MAIN);
+    EXPECT_EQ (in.in_place_pair, out.id);
+    EXPECT_EQ (out.in_place_pair, in.id);
+
+    const auto* configs = p->extension<clap_plugin_audio_ports_config_t> (CLAP_EXT_AUDIO_PORTS_CONFIG);
+    ASSERT_NE (configs, nullptr);
+    ASSERT_GE (configs->count (p->raw()), 8u);
+    clap_audio_ports_config_t mono {}, surround {};
+    ASSERT_TRUE (configs->get (p->raw(), 0, &mono));
+    EXPECT_EQ (mono.main_input_channel_count, 1u);
+    ASSERT_TRUE (configs->get (p->raw(), 5, &surround));
+    EXPECT_STREQ (surround.name, "5.1");
+    ASSERT_TRUE (configs->select (p->raw(), surround.id));
+    ASSERT_TRUE (ports->get (p->raw(), 0, true, &in));
+    EXPECT_EQ (in.channel_count, 6u);
+    ASSERT_TRUE (p->activate (48000, 128));
+    stereo six (128, 6);
+    EXPECT_EQ (p->process (six.pointers.data(), 6, 128), CLAP_PROCESS_CONTINUE);
+    EXPECT_FALSE (configs->select (p->raw(), mono.id)) << "not while active";
+    p->deactivate();
+
+    EXPECT_EQ (p->extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY)->get (p->raw()), 0u);
+    EXPECT_EQ (p->extension<clap_plugin_tail_t> (CLAP_EXT_TAIL)->get (p->raw()), 0u);
+}
+
+TEST_F (clapfixture, changes_the_plugin_makes_reach_the_host)
+{
+    // A fresh instance activated at 96 kHz switches its oversampling off; the host hears of it.
+    auto p = make();
+    ASSERT_TRUE (p->activate (96000, 256));
+    EXPECT_GT (p->flushrequests.load(), 0);
+    stereo buffer (256);
+    p->process (buffer.pointers.data(), 2, 256);
+    bool heard = false;
+    for (const auto& e : p->outputvalues)
+        heard = heard || (e.param_id == id ("oversampling") && e.value == 0.0);
+    EXPECT_TRUE (heard);
+    p->deactivate();
+}

@@ -1,0 +1,299 @@
+#include "claphost.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+
+namespace claphost
+{
+clap_id hashedid (const std::string& text)
+{
+    uint32_t h = 2166136261u;
+    for (auto c : text)
+    {
+        h ^= (uint8_t) c;
+        h *= 16777619u;
+    }
+    return h == CLAP_INVALID_ID ? 0 : h;
+}
+
+std::unique_ptr<module> module::load (const std::string& path, std::string& error)
+{
+    std::unique_ptr<module> m (new module());
+    m->handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (m->handle == nullptr)
+    {
+        error = dlerror();
+        return nullptr;
+    }
+    m->entry = static_cast<const clap_plugin_entry_t*> (dlsym (m->handle, "clap_entry"));
+    if (m->entry == nullptr)
+    {
+        error = path + " has no clap_entry";
+        return nullptr;
+    }
+    if (! m->entry->init (path.c_str()))
+    {
+        m->entry = nullptr;
+        error = "the module's init failed";
+        return nullptr;
+    }
+    m->plugins = static_cast<const clap_plugin_factory_t*> (m->entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
+    if (m->plugins == nullptr)
+    {
+        error = "the module has no plug-in factory";
+        return nullptr;
+    }
+    return m;
+}
+
+module::~module()
+{
+    if (entry != nullptr)
+        entry->deinit();
+    if (handle != nullptr)
+        dlclose (handle);
+}
+
+std::vector<const clap_plugin_descriptor_t*> module::descriptors() const
+{
+    std::vector<const clap_plugin_descriptor_t*> d;
+    for (uint32_t i = 0; i < plugins->get_plugin_count (plugins); ++i)
+        d.push_back (plugins->get_plugin_descriptor (plugins, i));
+    return d;
+}
+
+namespace
+{
+// The events of one call, in time order.
+struct inputlist
+{
+    std::vector<clap_event_param_value_t> values;
+    const clap_event_transport_t* transport = nullptr;
+    std::vector<const clap_event_header_t*> order;
+
+    inputlist (const std::vector<paramchange>& changes, const clap_event_transport_t* t) : transport (t)
+    {
+        for (const auto& c : changes)
+        {
+            clap_event_param_value_t e {};
+            e.header = { sizeof (e), c.time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+            e.param_id = c.id;
+            e.note_id = -1;
+            e.port_index = e.channel = e.key = -1;
+            e.value = c.value;
+            values.push_back (e);
+        }
+        for (const auto& v : values)
+            order.push_back (&v.header);
+        std::stable_sort (order.begin(), order.end(), [] (auto* a, auto* b) { return a->time < b->time; });
+        events.ctx = this;
+        events.size = [] (const clap_input_events_t* l) { return (uint32_t) static_cast<inputlist*> (l->ctx)->order.size(); };
+        events.get = [] (const clap_input_events_t* l, uint32_t i) { return static_cast<inputlist*> (l->ctx)->order[i]; };
+    }
+
+    clap_input_events_t events {};
+};
+
+struct outputlist
+{
+    explicit outputlist (instance& into) : owner (into)
+    {
+        events.ctx = this;
+        events.try_push = [] (const clap_output_events_t* l, const clap_event_header_t* e) {
+            auto& self = *static_cast<outputlist*> (l->ctx);
+            if (e->space_id == CLAP_CORE_EVENT_SPACE_ID && e->type == CLAP_EVENT_PARAM_VALUE)
+                self.owner.outputvalues.push_back (*reinterpret_cast<const clap_event_param_value_t*> (e));
+            return true;
+        };
+    }
+
+    instance& owner;
+    clap_output_events_t events {};
+};
+} // namespace
+
+instance::instance (const module& m, const std::string& id, std::string& error)
+{
+    host.clap_version = CLAP_VERSION_INIT;
+    host.host_data = this;
+    host.name = "twndl-claphost";
+    host.vendor = "fernlight";
+    host.url = "";
+    host.version = "1.0.0";
+    host.get_extension = hostextension;
+    host.request_restart = [] (const clap_host_t*) {};
+    host.request_process = [] (const clap_host_t*) {};
+    host.request_callback = [] (const clap_host_t* h) { ++of (h).callbacks; };
+    audiothread = mainthread;
+
+    plugin = m.factory()->create_plugin (m.factory(), &host, id.c_str());
+    if (plugin == nullptr)
+    {
+        error = "the module makes no plug-in '" + id + "'";
+        return;
+    }
+    if (! plugin->init (plugin))
+    {
+        plugin->destroy (plugin);
+        plugin = nullptr;
+        error = "the plug-in's init failed";
+    }
+}
+
+instance::~instance()
+{
+    if (plugin == nullptr)
+        return;
+    if (active)
+        deactivate();
+    plugin->destroy (plugin);
+}
+
+const void* instance::hostextension (const clap_host_t*, const char* id)
+{
+    static const clap_host_thread_check_t threads {
+        [] (const clap_host_t* h) { return std::this_thread::get_id() == of (h).mainthread; },
+        [] (const clap_host_t* h) { return std::this_thread::get_id() == of (h).audiothread; },
+    };
+    static const clap_host_params_t params {
+        [] (const clap_host_t*, clap_param_rescan_flags) {},
+        [] (const clap_host_t*, clap_id, clap_param_clear_flags) {},
+        [] (const clap_host_t* h) { ++of (h).flushrequests; },
+    };
+    static const clap_host_state_t state { [] (const clap_host_t* h) { ++of (h).dirtymarks; } };
+    static const clap_host_log_t log { [] (const clap_host_t* h, clap_log_severity, const char* msg) {
+        of (h).logged.emplace_back (msg != nullptr ? msg : "");
+    } };
+    static const clap_host_latency_t latency { [] (const clap_host_t*) {} };
+    static const clap_host_tail_t tail { [] (const clap_host_t*) {} };
+
+    if (std::strcmp (id, CLAP_EXT_THREAD_CHECK) == 0)
+        return &threads;
+    if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
+        return &params;
+    if (std::strcmp (id, CLAP_EXT_STATE) == 0)
+        return &state;
+    if (std::strcmp (id, CLAP_EXT_LOG) == 0)
+        return &log;
+    if (std::strcmp (id, CLAP_EXT_LATENCY) == 0)
+        return &latency;
+    if (std::strcmp (id, CLAP_EXT_TAIL) == 0)
+        return &tail;
+    return nullptr;
+}
+
+bool instance::activate (double rate, uint32_t maxframes)
+{
+    active = plugin->activate (plugin, rate, 1, maxframes);
+    return active && plugin->start_processing (plugin);
+}
+
+void instance::deactivate()
+{
+    plugin->stop_processing (plugin);
+    plugin->deactivate (plugin);
+    active = false;
+}
+
+clap_process_status instance::process (float* const* channels, uint32_t channelcount, uint32_t frames,
+                                       const std::vector<paramchange>& changes, const clap_event_transport_t* transport)
+{
+    clap_audio_buffer_t in {};
+    in.data32 = const_cast<float**> (channels);
+    in.channel_count = channelcount;
+    clap_audio_buffer_t out = in;
+
+    inputlist inputs (changes, transport);
+    outputlist outputs (*this);
+    clap_process_t p {};
+    p.steady_time = -1;
+    p.frames_count = frames;
+    p.transport = transport;
+    p.audio_inputs = &in;
+    p.audio_outputs = &out;
+    p.audio_inputs_count = 1;
+    p.audio_outputs_count = 1;
+    p.in_events = &inputs.events;
+    p.out_events = &outputs.events;
+    return plugin->process (plugin, &p);
+}
+
+std::vector<clap_param_info_t> instance::parameters() const
+{
+    std::vector<clap_param_info_t> all;
+    const auto* params = extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    for (uint32_t i = 0; params != nullptr && i < params->count (plugin); ++i)
+    {
+        clap_param_info_t info {};
+        if (params->get_info (plugin, i, &info))
+            all.push_back (info);
+    }
+    return all;
+}
+
+bool instance::value (clap_id id, double& v) const
+{
+    const auto* params = extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    return params != nullptr && params->get_value (plugin, id, &v);
+}
+
+std::string instance::text (clap_id id, double v, uint32_t size) const
+{
+    const auto* params = extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    std::vector<char> display (std::max<uint32_t> (size, 1), '\x7f');
+    if (params == nullptr || ! params->value_to_text (plugin, id, v, display.data(), size))
+        return {};
+    return std::string (display.data());
+}
+
+bool instance::fromtext (clap_id id, const std::string& text, double& v) const
+{
+    const auto* params = extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    return params != nullptr && params->text_to_value (plugin, id, text.c_str(), &v);
+}
+
+void instance::flush (const std::vector<paramchange>& changes)
+{
+    inputlist inputs (changes, nullptr);
+    outputlist outputs (*this);
+    extension<clap_plugin_params_t> (CLAP_EXT_PARAMS)->flush (plugin, &inputs.events, &outputs.events);
+}
+
+bool instance::save (std::vector<uint8_t>& out, size_t chunk) const
+{
+    struct sink
+    {
+        std::vector<uint8_t>* data;
+        size_t chunk;
+    } s { &out, chunk };
+    clap_ostream_t stream { &s, [] (const clap_ostream_t* st, const void* buffer, uint64_t size) -> int64_t {
+                               auto& self = *static_cast<sink*> (st->ctx);
+                               const size_t n = std::min ((size_t) size, self.chunk);
+                               const auto* b = static_cast<const uint8_t*> (buffer);
+                               self.data->insert (self.data->end(), b, b + n);
+                               return (int64_t) n;
+                           } };
+    out.clear();
+    const auto* state = extension<clap_plugin_state_t> (CLAP_EXT_STATE);
+    return state != nullptr && state->save (plugin, &stream);
+}
+
+bool instance::load (const std::vector<uint8_t>& in, size_t chunk) const
+{
+    struct source
+    {
+        const std::vector<uint8_t>* data;
+        size_t position, chunk;
+    } s { &in, 0, chunk };
+    clap_istream_t stream { &s, [] (const clap_istream_t* st, void* buffer, uint64_t size) -> int64_t {
+                               auto& self = *static_cast<source*> (st->ctx);
+                               const size_t n = std::min ({ (size_t) size, self.chunk, self.data->size() - self.position });
+                               std::memcpy (buffer, self.data->data() + self.position, n);
+                               self.position += n;
+                               return (int64_t) n;
+                           } };
+    const auto* state = extension<clap_plugin_state_t> (CLAP_EXT_STATE);
+    return state != nullptr && state->load (plugin, &stream);
+}
+} // namespace claphost

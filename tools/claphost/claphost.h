@@ -1,0 +1,98 @@
+#pragma once
+
+#include "../../clapadapter/source/extensions.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A small CLAP host: loads a module, makes instances, and drives them offline, checking on the way what a careful
+// host checks. Used by the command-line host and by the tests.
+namespace claphost
+{
+// A loaded .clap module and its plug-in factory.
+class module
+{
+public:
+    // Loads the module and calls its entry's init; `error` says why when it cannot.
+    static std::unique_ptr<module> load (const std::string& path, std::string& error);
+    ~module();
+
+    const clap_plugin_factory_t* factory() const { return plugins; }
+    std::vector<const clap_plugin_descriptor_t*> descriptors() const;
+
+private:
+    module() = default;
+    void* handle = nullptr;
+    const clap_plugin_entry_t* entry = nullptr;
+    const clap_plugin_factory_t* plugins = nullptr;
+};
+
+// The id an adapter of this project gives a parameter: the 32-bit FNV-1a hash of the processor's own id.
+clap_id hashedid (const std::string& text);
+
+// Events a test or the command line hands to one block.
+struct paramchange
+{
+    uint32_t time;
+    clap_id id;
+    double value;
+};
+
+// One plug-in instance with the host side of its extensions. The thread that makes it is the main thread.
+class instance
+{
+public:
+    instance (const module& m, const std::string& id, std::string& error);
+    ~instance();
+
+    bool ok() const { return plugin != nullptr; }
+    const clap_plugin_t* raw() const { return plugin; }
+
+    template <typename T>
+    const T* extension (const char* id) const
+    {
+        return static_cast<const T*> (plugin->get_extension (plugin, id));
+    }
+
+    bool activate (double rate, uint32_t maxframes);
+    void deactivate();
+
+    // One block in place on `channels`, with parameter changes and an optional transport.
+    clap_process_status process (float* const* channels, uint32_t channelcount, uint32_t frames,
+                                 const std::vector<paramchange>& changes = {},
+                                 const clap_event_transport_t* transport = nullptr);
+
+    std::vector<clap_param_info_t> parameters() const;
+    bool value (clap_id id, double& v) const;
+    std::string text (clap_id id, double v, uint32_t size = 256) const;
+    bool fromtext (clap_id id, const std::string& text, double& v) const;
+    void flush (const std::vector<paramchange>& changes);
+
+    // State through streams that move at most `chunk` bytes a call.
+    bool save (std::vector<uint8_t>& out, size_t chunk = 1 << 20) const;
+    bool load (const std::vector<uint8_t>& in, size_t chunk = 1 << 20) const;
+
+    // What the plug-in told the host.
+    std::vector<clap_event_param_value_t> outputvalues;
+    std::atomic<int> flushrequests { 0 };
+    std::atomic<int> dirtymarks { 0 };
+    std::atomic<int> callbacks { 0 };
+    std::vector<std::string> logged;
+
+    // The thread the host calls audio thread (the main thread until set).
+    std::thread::id audiothread;
+
+private:
+    static const void* hostextension (const clap_host_t* host, const char* id);
+    static instance& of (const clap_host_t* host) { return *static_cast<instance*> (host->host_data); }
+
+    clap_host_t host {};
+    const clap_plugin_t* plugin = nullptr;
+    std::thread::id mainthread = std::this_thread::get_id();
+    bool active = false;
+};
+} // namespace claphost
