@@ -30,7 +30,9 @@ function(clapadapter_add_plugin)
         ${CLAPADAPTER_DIR}/source/plugin.cpp
         ${CLAPADAPTER_DIR}/source/params.cpp
         ${CLAPADAPTER_DIR}/source/ports.cpp
-        ${CLAPADAPTER_DIR}/source/state.cpp)
+        ${CLAPADAPTER_DIR}/source/state.cpp
+        ${CLAPADAPTER_DIR}/source/gui.cpp
+        ${CLAPADAPTER_DIR}/source/eventloop.cpp)
     target_include_directories(${target} PRIVATE
         ${CLAPADAPTER_DIR}/source
         /usr/share/dpf/distrho/src

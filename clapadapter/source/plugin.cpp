@@ -42,6 +42,8 @@ plugin::plugin (const clap_host_t* h) : host (h)
 
 plugin::~plugin()
 {
+    guidestroy();
+    loop.reset();
     if (processor != nullptr)
     {
         processor->removeListener (this);
@@ -77,6 +79,7 @@ bool plugin::init()
     blockchanges.reserve (queuesize);
     processor->setPlayHead (&transport);
     processor->addListener (this);
+    loop = std::make_unique<eventloop> (host);
     return true;
 }
 
@@ -195,6 +198,36 @@ const void* plugin::extension (const char* id)
     static const clap_plugin_latency_t latency {
         [] (const clap_plugin_t* p) { return (uint32_t) std::max (0, of (p).processor->getLatencySamples()); },
     };
+    static const clap_plugin_gui_t gui {
+        [] (const clap_plugin_t* p, const char* api, bool floating) { return of (p).guisupported (api, floating); },
+        [] (const clap_plugin_t*, const char** api, bool* floating) {
+            *api = CLAP_WINDOW_API_X11;
+            *floating = false;
+            return true;
+        },
+        [] (const clap_plugin_t* p, const char* api, bool floating) { return of (p).guicreate (api, floating); },
+        [] (const clap_plugin_t* p) { of (p).guidestroy(); },
+        [] (const clap_plugin_t*, double) { return true; }, // JUCE follows the display's scale itself
+        [] (const clap_plugin_t* p, uint32_t* w, uint32_t* h) { return of (p).guisize (w, h); },
+        [] (const clap_plugin_t*) { return false; },
+        [] (const clap_plugin_t*, clap_gui_resize_hints_t*) { return false; },
+        [] (const clap_plugin_t* p, uint32_t* w, uint32_t* h) { return of (p).guisize (w, h); },
+        [] (const clap_plugin_t* p, uint32_t w, uint32_t h) {
+            uint32_t cw = 0, ch = 0;
+            return of (p).guisize (&cw, &ch) && cw == w && ch == h;
+        },
+        [] (const clap_plugin_t* p, const clap_window_t* w) { return of (p).guiparent (w); },
+        [] (const clap_plugin_t*, const clap_window_t*) { return false; },
+        [] (const clap_plugin_t*, const char*) {},
+        [] (const clap_plugin_t* p) { return of (p).guishow(); },
+        [] (const clap_plugin_t* p) { return of (p).guihide(); },
+    };
+    static const clap_plugin_posix_fd_support_t fdsupport {
+        [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) { of (p).loop->onfd (fd); },
+    };
+    static const clap_plugin_timer_support_t timersupport {
+        [] (const clap_plugin_t* p, clap_id id) { of (p).loop->ontimer (id); },
+    };
     static const clap_plugin_tail_t tail {
         [] (const clap_plugin_t* p) {
             auto& self = of (p);
@@ -214,6 +247,12 @@ const void* plugin::extension (const char* id)
         return &latency;
     if (std::strcmp (id, CLAP_EXT_TAIL) == 0)
         return &tail;
+    if (std::strcmp (id, CLAP_EXT_GUI) == 0)
+        return &gui;
+    if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
+        return &fdsupport;
+    if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
+        return &timersupport;
     return nullptr;
 }
 

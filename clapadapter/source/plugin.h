@@ -1,7 +1,10 @@
 #pragma once
 
 #include "descriptor.h"
+#include "eventloop.h"
 #include "transport.h"
+
+#include <clap/ext/gui.h>
 
 #include <atomic>
 #include <memory>
@@ -11,7 +14,7 @@ namespace clapadapter
 {
 // One plug-in instance as a CLAP host sees it: a JUCE processor behind the CLAP plug-in interface and the
 // extensions this adapter offers (audio ports and their configurations, parameters, state, latency, tail).
-class plugin : private juce::AudioProcessorListener
+class plugin : private juce::AudioProcessorListener, private juce::ComponentListener
 {
 public:
     explicit plugin (const clap_host_t* host);
@@ -50,6 +53,16 @@ private:
     uint32_t configcount() const;
     bool configinfo (uint32_t index, clap_audio_ports_config_t* config) const;
     bool selectconfig (clap_id id);
+
+    // The editor in the host's window (gui.cpp).
+    bool guisupported (const char* api, bool floating) const;
+    bool guicreate (const char* api, bool floating);
+    void guidestroy();
+    bool guisize (uint32_t* width, uint32_t* height) const;
+    bool guiparent (const clap_window_t* window);
+    bool guishow();
+    bool guihide();
+    void componentMovedOrResized (juce::Component&, bool moved, bool resized) override;
 
     // State (state.cpp).
     bool save (const clap_ostream_t* stream);
@@ -97,5 +110,8 @@ private:
     std::vector<change> mainqueue = std::vector<change> (queuesize);
     std::vector<change> blockchanges;
     std::atomic<bool> dirty { false };
+
+    std::unique_ptr<eventloop> loop;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 } // namespace clapadapter

@@ -1,8 +1,12 @@
 #include "claphost.h"
 
+#include <clap/ext/gui.h>
+
 #include <algorithm>
 #include <cstring>
+#include <chrono>
 #include <dlfcn.h>
+#include <poll.h>
 
 namespace claphost
 {
@@ -166,6 +170,50 @@ const void* instance::hostextension (const clap_host_t*, const char* id)
         of (h).logged.emplace_back (msg != nullptr ? msg : "");
     } };
     static const clap_host_latency_t latency { [] (const clap_host_t*) {} };
+    static const clap_host_posix_fd_support_t fds {
+        [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t) {
+            auto& w = of (h).watchedfds;
+            if (std::find (w.begin(), w.end(), fd) != w.end())
+                return false;
+            w.push_back (fd);
+            return true;
+        },
+        [] (const clap_host_t*, int, clap_posix_fd_flags_t) { return true; },
+        [] (const clap_host_t* h, int fd) {
+            auto& w = of (h).watchedfds;
+            const auto it = std::find (w.begin(), w.end(), fd);
+            if (it == w.end())
+                return false;
+            w.erase (it);
+            return true;
+        },
+    };
+    static const clap_host_timer_support_t timersupport {
+        [] (const clap_host_t* h, uint32_t period, clap_id* newid) {
+            auto& t = of (h).timers;
+            *newid = t.empty() ? 1 : t.back().first + 1;
+            t.emplace_back (*newid, period);
+            return true;
+        },
+        [] (const clap_host_t* h, clap_id timer) {
+            auto& t = of (h).timers;
+            const auto it = std::find_if (t.begin(), t.end(), [timer] (auto& e) { return e.first == timer; });
+            if (it == t.end())
+                return false;
+            t.erase (it);
+            return true;
+        },
+    };
+    static const clap_host_gui_t gui {
+        [] (const clap_host_t*) {},
+        [] (const clap_host_t* h, uint32_t w, uint32_t hh) {
+            of (h).resizerequests.emplace_back (w, hh);
+            return true;
+        },
+        [] (const clap_host_t*) { return false; },
+        [] (const clap_host_t*) { return false; },
+        [] (const clap_host_t*, bool) {},
+    };
     static const clap_host_tail_t tail { [] (const clap_host_t*) {} };
 
     if (std::strcmp (id, CLAP_EXT_THREAD_CHECK) == 0)
@@ -180,7 +228,33 @@ const void* instance::hostextension (const clap_host_t*, const char* id)
         return &latency;
     if (std::strcmp (id, CLAP_EXT_TAIL) == 0)
         return &tail;
+    if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
+        return &fds;
+    if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
+        return &timersupport;
+    if (std::strcmp (id, CLAP_EXT_GUI) == 0)
+        return &gui;
     return nullptr;
+}
+
+void instance::pump (int milliseconds)
+{
+    const auto* fdsupport = extension<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
+    const auto* timersupport = extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        std::vector<pollfd> watch;
+        for (int fd : watchedfds)
+            watch.push_back ({ fd, POLLIN, 0 });
+        poll (watch.data(), watch.size(), 5);
+        for (const auto& w : watch)
+            if ((w.revents & POLLIN) != 0 && fdsupport != nullptr)
+                fdsupport->on_fd (plugin, w.fd, CLAP_POSIX_FD_READ);
+        for (const auto& t : std::vector<std::pair<clap_id, uint32_t>> (timers))
+            if (timersupport != nullptr)
+                timersupport->on_timer (plugin, t.first);
+    }
 }
 
 bool instance::activate (double rate, uint32_t maxframes)

@@ -76,7 +76,14 @@ public:
     bool save (std::vector<uint8_t>& out, size_t chunk = 1 << 20) const;
     bool load (const std::vector<uint8_t>& in, size_t chunk = 1 << 20) const;
 
+    // Runs the host's side of the plug-in's event loop for a while: the descriptors it asked the host to watch,
+    // and its timers.
+    void pump (int milliseconds);
+
     // What the plug-in told the host.
+    std::vector<int> watchedfds;
+    std::vector<std::pair<clap_id, uint32_t>> timers;
+    std::vector<std::pair<uint32_t, uint32_t>> resizerequests;
     std::vector<clap_event_param_value_t> outputvalues;
     std::atomic<int> flushrequests { 0 };
     std::atomic<int> dirtymarks { 0 };
