@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 #include <dlfcn.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -32,7 +33,7 @@ std::atomic<long> trapped { 0 };
 __thread bool watched = false;
 
 // TWNDL_PROBE_STOP=1 stops the process at the first counted allocation, for a debugger to show where it is.
-const bool stopatfirst = std::getenv ("TWNDL_PROBE_STOP") != nullptr;
+const bool stopatfirst = std::getenv ("TWNDL_PROBE_STOP") != nullptr && std::string (std::getenv ("TWNDL_PROBE_STOP")) != "lock";
 
 void counted()
 {
@@ -44,10 +45,17 @@ void counted()
     }
 }
 
+// TWNDL_PROBE_STOP=lock stops at the first counted lock instead.
+const bool stopatlock = std::getenv ("TWNDL_PROBE_STOP") != nullptr && std::string (std::getenv ("TWNDL_PROBE_STOP")) == "lock";
+
 void locked()
 {
     if (measuring)
+    {
         ++locks;
+        if (stopatlock)
+            __builtin_trap();
+    }
 }
 
 template <typename F>
