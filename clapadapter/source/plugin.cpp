@@ -6,8 +6,9 @@ namespace clapadapter
 {
 namespace
 {
-// Set while the adapter itself applies the host's parameter changes, so they are not echoed back.
-thread_local bool applyinghost = false;
+// The parameter whose value the adapter is applying for the host, so that change is not echoed back (changes it
+// sets off in other parameters are the plug-in's own and do go back).
+thread_local int applyinghost = -1;
 // Set while a block runs on this thread.
 thread_local bool inblock = false;
 
@@ -167,9 +168,9 @@ void plugin::applyevent (const clap_event_header_t* event)
     const int index = indexof (e->param_id);
     if (index < 0)
         return;
-    applyinghost = true;
+    applyinghost = index;
     parameters[(size_t) index]->setValueNotifyingHost (normalized ((size_t) index, e->value));
-    applyinghost = false;
+    applyinghost = -1;
 }
 
 const void* plugin::extension (const char* id)
@@ -264,7 +265,7 @@ void plugin::onmainthread()
 
 void plugin::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)
 {
-    if (applyinghost)
+    if (index == applyinghost)
         return;
     if (index >= 0 && index < (int) parameters.size())
         outgoing (index, CLAP_EVENT_PARAM_VALUE, plain ((size_t) index, value));

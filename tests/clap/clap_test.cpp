@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <set>
 
 namespace
 {
@@ -99,7 +100,7 @@ TEST_F (clapfixture, many_instances)
 TEST_F (clapfixture, activation_cycles_at_every_rate_and_block_size)
 {
     auto p = make();
-    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    for (const double rate : { 8000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 })
         for (const uint32_t block : { 1u, 7u, 64u, 512u, 4096u })
         {
             ASSERT_TRUE (p->activate (rate, block)) << rate << " " << block;
@@ -352,5 +353,65 @@ TEST_F (clapfixture, changes_the_plugin_makes_reach_the_host)
     for (const auto& e : p->outputvalues)
         heard = heard || (e.param_id == id ("oversampling") && e.value == 0.0);
     EXPECT_TRUE (heard);
+    p->deactivate();
+}
+
+TEST_F (clapfixture, separate_input_and_output_buffers)
+{
+    auto a = make();
+    auto b = make();
+    for (auto* p : { a.get(), b.get() })
+    {
+        p->flush ({ { 0, id ("time"), 0.0 }, { 0, id ("wet"), 0.5 } });
+        ASSERT_TRUE (p->activate (48000, 256));
+    }
+    stereo inplace (256), in (256), out (256);
+    for (size_t i = 0; i < 256; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            inplace.data[(size_t) ch][i] = in.data[(size_t) ch][i] = std::sin (0.1f * (float) i + (float) ch);
+    for (auto& c : out.data)
+        std::fill (c.begin(), c.end(), 9.0f);
+
+    a->process (inplace.pointers.data(), 2, 256);
+
+    clap_audio_buffer_t input {}, output {};
+    input.data32 = in.pointers.data();
+    input.channel_count = 2;
+    output.data32 = out.pointers.data();
+    output.channel_count = 2;
+    clap_input_events_t none { nullptr, [] (const clap_input_events_t*) { return 0u; },
+                               [] (const clap_input_events_t*, uint32_t) -> const clap_event_header_t* { return nullptr; } };
+    clap_process_t process {};
+    process.frames_count = 256;
+    process.audio_inputs = &input;
+    process.audio_outputs = &output;
+    process.audio_inputs_count = 1;
+    process.audio_outputs_count = 1;
+    process.in_events = &none;
+    b->raw()->process (b->raw(), &process);
+
+    EXPECT_EQ (out.data, inplace.data) << "the same result whether or not the host processes in place";
+    EXPECT_NE (in.data, out.data);
+    a->deactivate();
+    b->deactivate();
+}
+
+TEST_F (clapfixture, randomize_is_announced_to_the_host)
+{
+    auto p = make();
+    ASSERT_TRUE (p->activate (48000, 256));
+    stereo buffer (256);
+    p->process (buffer.pointers.data(), 2, 256);
+    p->outputvalues.clear();
+    const int flushes = p->flushrequests;
+    p->flush ({ { 0, id ("randomize"), 1.0 } });
+    std::set<clap_id> changed;
+    for (const auto& e : p->outputvalues)
+        changed.insert (e.param_id);
+    EXPECT_GE (changed.size(), 6u) << "the parameters it drew are sent back";
+    EXPECT_EQ (changed.count (id ("randomize")), 0u) << "the host's own change is not echoed";
+    EXPECT_EQ (changed.count (id ("wet")), 0u);
+    EXPECT_GT (p->flushrequests.load(), flushes);
+    EXPECT_GT (p->dirtymarks.load(), 0);
     p->deactivate();
 }
