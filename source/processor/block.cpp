@@ -17,9 +17,9 @@ constexpr double quarter = 1.5707963268;
 // Loop input beyond this is garbage, not audio; bounding it keeps every filter memory finite.
 constexpr float loopceiling = 65536.0f;
 
-float advance (paramspec& spec, float& live)
+float advance (paramspec& rowinfo, float& live)
 {
-    live = spec.smoother.getNextValue();
+    live = rowinfo.smoother.getNextValue();
     return live;
 }
 } // namespace
@@ -116,7 +116,7 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         // j. Output mix and the write into the delay line.
         outputstage (buffer, start, n, latencytarget, sum, count);
 
-        // k.
+        // Only the first chunk after a reset snaps its glides.
         firstblock = false;
     }
 

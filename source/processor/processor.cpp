@@ -27,13 +27,13 @@ TWNDLAudioProcessor::TWNDLAudioProcessor()
 
     for (size_t i = 0; i < paramtable.specs.size(); ++i)
     {
-        auto& spec = paramtable.specs[i];
+        auto& rowinfo = paramtable.specs[i];
         const float normalized = parameterobjects[i]->getValue();
-        const float real = spec.denormalize (normalized);
+        const float real = rowinfo.denormalize (normalized);
         livevalues.values[i] = real;
-        if (spec.ramptime > 0.0f)
-            spec.smoother.setCurrentAndTargetValue (real);
-        listento (spec.id);
+        if (rowinfo.ramptime > 0.0f)
+            rowinfo.smoother.setCurrentAndTargetValue (real);
+        listento (rowinfo.id);
     }
 
     const float hold = parameterobjects[holdindex]->getValue() > 0.5f ? 1.0f : 0.0f;

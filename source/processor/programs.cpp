@@ -63,11 +63,11 @@ void TWNDLAudioProcessor::setCurrentProgram (int index)
     const auto& next = programs[(size_t) index];
     for (int l = 0; l < presetvaluecount; ++l)
     {
-        const auto& spec = paramtable.specs[(size_t) l];
-        if (spec.valuekind != toggle)
+        const auto& rowinfo = paramtable.specs[(size_t) l];
+        if (rowinfo.valuekind != toggle)
             continue;
         glidefixed[(size_t) l] = true;
-        setnormalized (l, spec.normalize (programstore::get (next, l)));
+        setnormalized (l, rowinfo.normalize (programstore::get (next, l)));
     }
 
     const bool running = glidestage > 0.0f;
@@ -86,8 +86,8 @@ void TWNDLAudioProcessor::timerCallback()
     {
         if (glidefixed[(size_t) i])
             continue;
-        const auto& spec = paramtable.specs[(size_t) i];
-        const float target = spec.normalize (programstore::get (program, i));
+        const auto& rowinfo = paramtable.specs[(size_t) i];
+        const float target = rowinfo.normalize (programstore::get (program, i));
         auto& g = glidevalues[(size_t) i];
         g = last ? target : g + (target - g) * glidestep;
         setnormalized (i, g);

@@ -31,12 +31,12 @@ void TWNDLAudioProcessor::reseteverything()
     oversamplingactive = paramtable.oversamplingon;
     const int factor = oversamplingfactor();
 
-    for (auto& spec : paramtable.specs)
+    for (auto& rowinfo : paramtable.specs)
     {
-        if (spec.ramptime <= 0.0f)
+        if (rowinfo.ramptime <= 0.0f)
             continue;
-        const bool workrate = spec.id == "chew";
-        spec.smoother.reset (workrate ? (double) factor * samplerate : (double) samplerate, spec.ramptime);
+        const bool workrate = rowinfo.id == "chew";
+        rowinfo.smoother.reset (workrate ? (double) factor * samplerate : (double) samplerate, rowinfo.ramptime);
     }
     paramtable.holdsmooth.reset ((double) samplerate, 0.002f);
 

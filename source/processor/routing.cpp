@@ -59,17 +59,17 @@ void TWNDLAudioProcessor::takeparameterchanges()
         if (! parameterhandover::has (flags, 1u << i))
             continue;
         const float v = handover.target (i);
-        auto& spec = paramtable.specs[(size_t) i];
+        auto& rowinfo = paramtable.specs[(size_t) i];
         if (parameterhandover::has (flags, 1u << (i + parameterhandover::snapshift)))
         {
-            if (spec.ramptime > 0.0f)
-                spec.smoother.setCurrentAndTargetValue (v);
+            if (rowinfo.ramptime > 0.0f)
+                rowinfo.smoother.setCurrentAndTargetValue (v);
             livevalues.values[(size_t) i] = v;
         }
-        else if (spec.ramptime > 0.0f)
+        else if (rowinfo.ramptime > 0.0f)
         {
-            if (! juce::approximatelyEqual (v, spec.smoother.getTargetValue()))
-                spec.smoother.setTargetValue (v);
+            if (! juce::approximatelyEqual (v, rowinfo.smoother.getTargetValue()))
+                rowinfo.smoother.setTargetValue (v);
         }
         else
         {

@@ -155,10 +155,10 @@ void TWNDLAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     const auto& program = programs[(size_t) programindex.load()];
     for (int i = 0; i < presetvaluecount; ++i)
     {
-        const auto& spec = paramtable.specs[(size_t) i];
+        const auto& rowinfo = paramtable.specs[(size_t) i];
         const float value = programstore::get (program, i);
-        setnormalized (i, spec.normalize (value));
-        snaprow (i, spec.denormalize (parameterobjects[(size_t) i]->getValue()));
+        setnormalized (i, rowinfo.normalize (value));
+        snaprow (i, rowinfo.denormalize (parameterobjects[(size_t) i]->getValue()));
     }
 
     setnormalized (holdindex, hold);

@@ -151,9 +151,9 @@ TEST (randomize, proportions)
         pingkept += std::abs (v[row::pingpong] + 0.123f) < 1e-6f;
         for (int i = 0; i < 12; ++i)
         {
-            const auto& spec = p.paramtable.specs[(size_t) i];
-            ASSERT_GE (v[(size_t) i], spec.rangemin);
-            ASSERT_LE (v[(size_t) i], spec.rangemax);
+            const auto& rowinfo = p.paramtable.specs[(size_t) i];
+            ASSERT_GE (v[(size_t) i], rowinfo.rangemin);
+            ASSERT_LE (v[(size_t) i], rowinfo.rangemax);
         }
         ASSERT_FLOAT_EQ (f.real ("wet"), 0.77f);
         ASSERT_EQ (f.real ("hold"), 1.0f);
