@@ -78,8 +78,7 @@ outcome run (const configuration& c)
         for (int b = 0; b < blocks; ++b)
         {
             while (turn.load (std::memory_order_acquire) != 1)
-            {
-            }
+                std::this_thread::yield(); // outside the watched span; keeps the handoff quick on a busy machine
             for (int ch = 0; ch < c.channels; ++ch)
                 for (int i = 0; i < c.block; ++i)
                     buffer.setSample (ch, i, (float) std::sin (0.05 * (b * c.block + i) + ch));
@@ -105,8 +104,7 @@ outcome run (const configuration& c)
             change (f, b / 3);
         turn.store (1, std::memory_order_release);
         while (turn.load (std::memory_order_acquire) != 0)
-        {
-        }
+            std::this_thread::yield();
     }
     audio.join();
     return result;
