@@ -68,6 +68,21 @@ typedef struct clap_host_posix_fd_support
     bool (*unregister_fd) (const clap_host_t* host, int fd);
 } clap_host_posix_fd_support_t;
 
+static const char CLAP_EXT_RENDER[] = "clap.render";
+
+enum
+{
+    CLAP_RENDER_REALTIME = 0,
+    CLAP_RENDER_OFFLINE = 1,
+};
+typedef int32_t clap_plugin_render_mode;
+
+typedef struct clap_plugin_render
+{
+    bool (*has_hard_realtime_requirement) (const clap_plugin_t* plugin);
+    bool (*set) (const clap_plugin_t* plugin, clap_plugin_render_mode mode);
+} clap_plugin_render_t;
+
 static const char CLAP_EXT_AUDIO_PORTS_CONFIG[] = "clap.audio-ports-config";
 
 typedef struct clap_audio_ports_config

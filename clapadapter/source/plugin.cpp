@@ -223,6 +223,16 @@ const void* plugin::extension (const char* id)
         [] (const clap_plugin_t* p) { return of (p).guishow(); },
         [] (const clap_plugin_t* p) { return of (p).guihide(); },
     };
+    // Offline (a host's bounce) the processor may take its time and must give the same result every run.
+    static const clap_plugin_render_t render {
+        [] (const clap_plugin_t*) { return false; },
+        [] (const clap_plugin_t* p, clap_plugin_render_mode mode) {
+            if (mode != CLAP_RENDER_REALTIME && mode != CLAP_RENDER_OFFLINE)
+                return false;
+            of (p).processor->setNonRealtime (mode == CLAP_RENDER_OFFLINE);
+            return true;
+        },
+    };
     static const clap_plugin_posix_fd_support_t fdsupport {
         [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) { of (p).loop->onfd (fd); },
     };
@@ -250,6 +260,8 @@ const void* plugin::extension (const char* id)
         return &tail;
     if (std::strcmp (id, CLAP_EXT_GUI) == 0)
         return &gui;
+    if (std::strcmp (id, CLAP_EXT_RENDER) == 0)
+        return &render;
     if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
         return &fdsupport;
     if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <chrono>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -414,4 +416,42 @@ TEST_F (clapfixture, randomize_is_announced_to_the_host)
     EXPECT_GT (p->flushrequests.load(), flushes);
     EXPECT_GT (p->dirtymarks.load(), 0);
     p->deactivate();
+}
+
+TEST_F (clapfixture, offline_rendering_follows_automation_at_once)
+{
+    // Offline, a pitch change is made inside the block that brings it, so a bounce is the same every time, however
+    // fast or slow the host runs the blocks (here the second run pauses after each change).
+    std::vector<float> first;
+    for (int run = 0; run < 2; ++run)
+    {
+        auto p = make();
+        const auto* render = p->extension<clap_plugin_render_t> (CLAP_EXT_RENDER);
+        ASSERT_NE (render, nullptr);
+        EXPECT_FALSE (render->has_hard_realtime_requirement (p->raw()));
+        ASSERT_TRUE (render->set (p->raw(), CLAP_RENDER_OFFLINE));
+        EXPECT_FALSE (render->set (p->raw(), 7));
+        p->flush ({ { 0, id ("time"), 0.0 }, { 0, id ("feedback"), 0.9 }, { 0, id ("wet"), 1.0 } });
+        ASSERT_TRUE (p->activate (48000, 128));
+        std::vector<float> out;
+        for (int b = 0; b < 200; ++b)
+        {
+            stereo buffer (128);
+            for (auto& c : buffer.data)
+                for (size_t i = 0; i < 128; ++i)
+                    c[i] = 0.3f * std::sin (0.02f * (float) (b * 128 + (int) i));
+            std::vector<claphost::paramchange> changes;
+            if (b % 20 == 10)
+                changes.push_back ({ 64, id ("pitch"), (double) ((b / 20) % 5) * 3.0 - 6.0 });
+            p->process (buffer.pointers.data(), 2, 128, changes);
+            out.insert (out.end(), buffer.data[0].begin(), buffer.data[0].end());
+            if (run == 1 && ! changes.empty())
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        if (run == 0)
+            first = out;
+        else
+            EXPECT_EQ (out, first);
+        p->deactivate();
+    }
 }

@@ -123,6 +123,9 @@ int main (int argc, char** argv)
     for (int ch = 0; ch < channels; ++ch)
         output.copyFrom (ch, 0, source.samples, ch, 0, source.samples.getNumSamples());
 
+    // An offline render, where the plug-in can say so.
+    if (const auto* render = plugin.extension<clap_plugin_render_t> (CLAP_EXT_RENDER))
+        render->set (plugin.raw(), CLAP_RENDER_OFFLINE);
     if (! plugin.activate (source.rate, (uint32_t) options->block))
         return fail ("the plug-in would not activate at " + std::to_string (source.rate) + " Hz");
     const std::clock_t start = std::clock();
