@@ -7,7 +7,7 @@ packages=(
     juce-modules-source libsoundtouch-dev dpf-source
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth libgl1-mesa-dri libx11-dev
+    xvfb xauth libgl1-mesa-dri libx11-dev libxcursor-dev
     qtractor
 )
 
