@@ -1,16 +1,13 @@
 #include "plugin.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace clapadapter
 {
 namespace
 {
-// The parameter whose value the adapter is applying for the host, so that change is not echoed back (changes it
-// sets off in other parameters are the plug-in's own and do go back).
-thread_local int applyinghost = -1;
-// Set while a block runs on this thread.
-thread_local bool inblock = false;
 
 // Stable parameter ids: a hash of the processor's own parameter id, the same in every version that keeps it.
 clap_id stableid (const juce::String& text)
@@ -63,6 +60,7 @@ bool plugin::init()
     threadcheck = hostextension<clap_host_thread_check_t> (CLAP_EXT_THREAD_CHECK);
     hostparams = hostextension<clap_host_params_t> (CLAP_EXT_PARAMS);
     hoststate = hostextension<clap_host_state_t> (CLAP_EXT_STATE);
+    hosttail = hostextension<clap_host_tail_t> (CLAP_EXT_TAIL);
     jassert (ismainthread());
 
     processor.reset (createPluginFilter());
@@ -90,6 +88,7 @@ bool plugin::activate (double rate, uint32_t, uint32_t maxframes)
     samplerate = rate;
     processor->setRateAndBufferSizeDetails (rate, (int) maxframes);
     processor->prepareToPlay (rate, (int) maxframes);
+    reportedtail = tailsamples();
     active = true;
     return true;
 }
@@ -109,7 +108,7 @@ void plugin::reset()
 clap_process_status plugin::process (const clap_process_t* p)
 {
     jassert (threadcheck == nullptr || threadcheck->is_audio_thread (host));
-    inblock = true;
+    blockthread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     transport.set (p->transport);
 
     const int frames = (int) p->frames_count;
@@ -154,7 +153,16 @@ clap_process_status plugin::process (const clap_process_t* p)
 
     sendchanges (p->out_events);
     transport.set (nullptr);
-    inblock = false;
+    blockthread.store ({}, std::memory_order_relaxed);
+
+    // The tail follows the time, feedback, hold and the host's tempo. The host hears of a change on the audio
+    // thread, where the extension says it must.
+    if (const auto t = tailsamples(); t != reportedtail)
+    {
+        reportedtail = t;
+        if (hosttail != nullptr)
+            hosttail->changed (host);
+    }
     if (dirty)
         host->request_callback (host);
     return CLAP_PROCESS_CONTINUE;
@@ -168,9 +176,10 @@ void plugin::applyevent (const clap_event_header_t* event)
     const int index = indexof (e->param_id);
     if (index < 0)
         return;
-    applyinghost = index;
+    applyingthread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    applyingindex.store (index, std::memory_order_relaxed);
     parameters[(size_t) index]->setValueNotifyingHost (normalized ((size_t) index, e->value));
-    applyinghost = -1;
+    applyingindex.store (-1, std::memory_order_relaxed);
 }
 
 const void* plugin::extension (const char* id)
@@ -240,10 +249,7 @@ const void* plugin::extension (const char* id)
         [] (const clap_plugin_t* p, clap_id id) { of (p).loop->ontimer (id); },
     };
     static const clap_plugin_tail_t tail {
-        [] (const clap_plugin_t* p) {
-            auto& self = of (p);
-            return (uint32_t) juce::jlimit (0.0, 4.0e9, self.processor->getTailLengthSeconds() * self.samplerate);
-        },
+        [] (const clap_plugin_t* p) { return of (p).tailsamples(); },
     };
 
     if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
@@ -269,6 +275,13 @@ const void* plugin::extension (const char* id)
     return nullptr;
 }
 
+uint32_t plugin::tailsamples() const
+{
+    constexpr double endless = (double) std::numeric_limits<int32_t>::max();
+    const double samples = std::round (processor->getTailLengthSeconds() * samplerate);
+    return samples >= 0.0 ? (uint32_t) std::min (samples, endless) : 0u;
+}
+
 void plugin::onmainthread()
 {
     if (dirty.exchange (false) && hoststate != nullptr)
@@ -277,7 +290,8 @@ void plugin::onmainthread()
 
 void plugin::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)
 {
-    if (index == applyinghost)
+    if (index == applyingindex.load (std::memory_order_relaxed)
+        && std::this_thread::get_id() == applyingthread.load (std::memory_order_relaxed))
         return;
     if (index >= 0 && index < (int) parameters.size())
         outgoing (index, CLAP_EVENT_PARAM_VALUE, plain ((size_t) index, value));
@@ -298,7 +312,7 @@ void plugin::outgoing (int index, uint16_t type, double value)
     if (index < 0 || index >= (int) parameters.size())
         return;
     const change c { (uint32_t) index, type, value };
-    if (inblock)
+    if (std::this_thread::get_id() == blockthread.load (std::memory_order_relaxed))
     {
         // Made during a block (an automated switch that sets others): it goes out with the block.
         if (blockchanges.size() < blockchanges.capacity())

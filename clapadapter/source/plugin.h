@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace clapadapter
@@ -32,6 +33,8 @@ private:
     clap_process_status process (const clap_process_t* p);
     const void* extension (const char* id);
     void onmainthread();
+    // The processor's tail in samples; INT32_MAX and above mean endless.
+    uint32_t tailsamples() const;
 
     // Parameters (params.cpp).
     uint32_t paramcount() const;
@@ -96,6 +99,9 @@ private:
     const clap_host_params_t* hostparams = nullptr;
     const clap_host_state_t* hoststate = nullptr;
     const clap_host_thread_check_t* threadcheck = nullptr;
+    const clap_host_tail_t* hosttail = nullptr;
+    // The tail the host last heard of (at activation, or through `changed`).
+    uint32_t reportedtail = 0;
 
     // Parameter changes the processor made, for the host: those made on the main thread wait in `mainqueue`
     // (written there, read by process or flush); those made during a block go out with it.
@@ -110,6 +116,14 @@ private:
     std::vector<change> mainqueue = std::vector<change> (queuesize);
     std::vector<change> blockchanges;
     std::atomic<bool> dirty { false };
+
+    // The thread running a block, if one runs; and the parameter the adapter is applying for the host, with the
+    // thread doing it, so that change is not echoed back (changes it sets off in other parameters are the
+    // plug-in's own and do go back). Members rather than thread-local values: the first touch of a module's
+    // thread-local storage on a new thread allocates, and that would be the audio thread's first block.
+    std::atomic<std::thread::id> blockthread {};
+    std::atomic<int> applyingindex { -1 };
+    std::atomic<std::thread::id> applyingthread {};
 
     std::unique_ptr<eventloop> loop;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

@@ -209,10 +209,11 @@ void TWNDLAudioProcessor::feedbacktap (juce::AudioBuffer<float>& host, int start
     paramtable.holdvalue = w.hold[(size_t) n - 1];
 
     const double length = delay.length;
-    const double rate = samplerate;
     const int writeposition = delay.writeposition;
     for (int ch = 0; ch < channelcount; ++ch)
     {
+        // A channel the shifter passes unshifted has no latency to make up for.
+        const double compensation = pitchstage::shifts (ch) ? 1.0 : 0.0;
         const float* times = timebuffer.getReadPointer (ch);
         float* dry = host.getWritePointer (ch, start);
         float* loop = feedbackbuffer.getWritePointer (ch);
@@ -220,7 +221,7 @@ void TWNDLAudioProcessor::feedbacktap (juce::AudioBuffer<float>& host, int start
         for (int k = 0; k < n; ++k)
         {
             const auto i = (size_t) k;
-            const double distance = std::max ((times[k] * delaytime::span + delaytime::shortest) * rate - w.latency[i], 512.0);
+            const double distance = delaytime::tapdistance (times[k], samplerate, compensation * w.latency[i]);
             const float tap = delay.read (line, (float) ((double) (writeposition + k) - distance + length));
             // Non-finite host samples (NaN, infinity) would circulate in the loop forever: they count as silence,
             // in the loop and in the dry signal alike.
@@ -327,11 +328,11 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
     const float pp = live[row::pingpong];
     const float q = live[row::pingpostfeedback];
     const double length = delay.length;
-    const double rate = samplerate;
     const int firstposition = delay.writeposition;
     for (int ch = 0; ch < channelcount; ++ch)
     {
         const auto c = (size_t) ch;
+        const double compensation = pitchstage::shifts (ch) ? 1.0 : 0.0;
         const double target = pingpong::posttarget (channelposition[c], channelcount, pp, q);
         if (firstblock)
             postdamp.position[c] = target;
@@ -350,7 +351,7 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
             double forward = 0.0;
             if (r < 1.0)
             {
-                const double distance = std::max ((e * t * delaytime::span + delaytime::shortest) * rate - w.latency[i], 512.0);
+                const double distance = delaytime::tapdistance (e * t, samplerate, compensation * w.latency[i]);
                 forward = delay.read (line, (float) ((double) writeposition - distance + length));
             }
             out[k] = (float) ((w.reversegain[i] * reversed + w.forwardgain[i] * forward) * w.wetgain[i]

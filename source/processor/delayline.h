@@ -31,11 +31,12 @@ public:
 
     // Linear interpolation at a position in samples. Positions are floats on purpose: every reader forms its
     // position the same way, and the repeat times depend on that rounding. Callers keep 0 <= p < 2 * length, which
-    // makes the truncations below the floor, the ceiling and the fraction of p, computed without divisions.
+    // makes the truncations below the floor, the ceiling and the fraction of p, computed without divisions; any
+    // other position is wrapped into the line first.
     float read (const float* channeldata, float p) const noexcept
     {
         if (! (p >= 0.0f && p < positionlimit))
-            p = 0.0f;
+            p = wrapped (p);
         int i0 = (int) p;
         const float f = p - (float) i0;
         int i1 = f > 0.0f ? i0 + 1 : i0;
@@ -56,6 +57,18 @@ public:
 
 private:
     float positionlimit = 0.0f;
+
+    // A position modulo the length (one that is not a number reads the start of the line).
+    float wrapped (float p) const noexcept
+    {
+        if (! std::isfinite (p) || length <= 0)
+            return 0.0f;
+        // fmod is exact, however far out p lies.
+        double r = std::fmod ((double) p, (double) length);
+        if (r < 0.0)
+            r += length;
+        return (float) r;
+    }
 
     int wrap (int i) const noexcept
     {

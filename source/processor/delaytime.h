@@ -9,6 +9,11 @@ namespace delaytime
 inline constexpr double shortest = 0.02;
 inline constexpr double span = 5.98;
 
+// Both taps stay at least this many samples behind the write position. Chunks are never longer, so the feedback
+// tap, which reads from the start of a chunk that is written only at its end, never reaches a position the chunk
+// has yet to write (it would still hold the audio of one line length before).
+inline constexpr int nearest = 512;
+
 // The base time before modulation: tempo-synced eighth notes (clamped to six seconds, not below), or the squared
 // knob value.
 inline double base (double sync, double tempo, double time)
@@ -30,6 +35,13 @@ inline double wholesamples (double u, int samplerate)
 inline double samples (double t, int samplerate)
 {
     return (t * span + shortest) * samplerate;
+}
+
+// Where a tap reads: the distance of a normalised time, moved closer by the pitch shifter's latency, never nearer
+// than the floor.
+inline double tapdistance (double t, int samplerate, double latency)
+{
+    return std::max (samples (t, samplerate) - latency, (double) nearest);
 }
 } // namespace delaytime
 

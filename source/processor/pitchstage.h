@@ -19,6 +19,7 @@ public:
     // The shifter's multichannel filter takes at most fifteen interleaved channels (it stops the program at
     // sixteen); further channels pass it unshifted.
     static constexpr int maxchannels = 15;
+    static constexpr bool shifts (int channel) noexcept { return channel < maxchannels; }
 
     pitchstage();
     ~pitchstage();

@@ -47,7 +47,7 @@ juce::String TWNDLAudioProcessor::get_preset (int index, char separator)
     const juce::String sep = juce::String::charToString ((juce::juce_wchar) (unsigned char) separator);
     juce::String text = juce::String (stateversion) + sep;
     for (int i = 0; i < presetvaluecount; ++i)
-        text += textformat::general (programstore::get (programs[(size_t) index], i)) + sep;
+        text += textformat::exact (programstore::get (programs[(size_t) index], i)) + sep;
     return text;
 }
 

@@ -1,5 +1,9 @@
 #include "processor/processor.h"
 
+#include "processor/tail.h"
+
+#include <cmath>
+
 namespace
 {
 const juce::StringArray switchids { "hold", "oversampling", "randomize" };
@@ -64,7 +68,16 @@ void TWNDLAudioProcessor::releaseResources()
 
 double TWNDLAudioProcessor::getTailLengthSeconds() const
 {
-    return 0.0;
+    // From the parameters and the switches, which any thread may read; the engine's own values are the audio
+    // thread's. The LFO lengthens the time by at most its depth.
+    const auto real = [this] (int i) {
+        return (double) paramtable.specs[(size_t) i].denormalize (parameterobjects[(size_t) i]->getValue());
+    };
+    const double base = delaytime::base (real (row::sync), hostbpm.load(), real (row::time));
+    const double depth = delaymodulation::depth (real (row::modamp));
+    const bool shifted = std::abs (real (row::pitch)) > 0.005;
+    return tail::seconds (base * (1.0 - depth) + depth, real (row::feedback), paramtable.holdtarget.load() > 0.5f,
+                          shifted);
 }
 
 bool TWNDLAudioProcessor::acceptsMidi() const

@@ -6,6 +6,7 @@
 #include "processor/delaytime.h"
 #include "processor/handover.h"
 #include "processor/lowpass.h"
+#include "processor/messagethreadtask.h"
 #include "processor/pitchstage.h"
 #include "processor/pluginparams.h"
 #include "wavekiln/wavekiln.h"
@@ -123,6 +124,8 @@ public:
     std::vector<double> channelposition, lastscaled, lasttarget;
 
     juce::Random rng;
+    // Randomizing asked for by the `randomize` switch, done on the message thread.
+    messagethreadtask randomizer { [this] { randomize(); } };
 
     // Applies every parameter change posted since the last block; audio thread only.
     void takeparameterchanges();

@@ -2,6 +2,7 @@
 
 #include "processor/pingpong.h"
 
+#include <algorithm>
 #include <cmath>
 
 // Preparation, the engine reset and the oversampling switch. A reset clears every echo but keeps the write
@@ -18,6 +19,10 @@ void TWNDLAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     blocksize = samplesPerBlock;
     samplerate = (int) sampleRate;
+    // The host has settled the layout by now, so the engine is built here, off the audio thread: the six-second
+    // line and the pitch shifter's warm-up would otherwise stall the first block. A block with another channel
+    // count still rebuilds it where it arrives.
+    channelcount = std::max (getTotalNumInputChannels(), getTotalNumOutputChannels());
     reseteverything();
 }
 
@@ -40,7 +45,9 @@ void TWNDLAudioProcessor::reseteverything()
     }
     paramtable.holdsmooth.reset ((double) samplerate, 0.002f);
 
-    maxchunk = blocksize < 0.02 * samplerate ? blocksize : 512;
+    // A host block, or the tap floor where the block is longer; the floor is what keeps the feedback tap behind
+    // everything the chunk writes, whatever the block size and rate.
+    maxchunk = std::min (blocksize, delaytime::nearest);
 
     timebuffer.setSize (channelcount, maxchunk, false, false, false);
     shared.resize (maxchunk);

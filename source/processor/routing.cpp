@@ -30,7 +30,8 @@ void TWNDLAudioProcessor::parameterChanged (const juce::String& parameterID, flo
 
     if (parameterID == "randomize" && newValue > 0.5f)
     {
-        randomize();
+        // Eleven notifying parameter changes: never on the audio thread, where host automation would run them.
+        randomizer.request();
         return;
     }
 

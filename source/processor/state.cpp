@@ -85,13 +85,13 @@ void TWNDLAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::String text;
     text << line (juce::String (stateversion)) << line (juce::String (programindex.load()))
-         << line (textformat::general (paramtable.holdtarget.load()))
+         << line (textformat::exact (paramtable.holdtarget.load()))
          << line (paramtable.oversamplingon ? "1" : "0");
     for (const auto& program : programs)
     {
         text << line (program.name);
         for (int i = 0; i < presetvaluecount; ++i)
-            text << line (textformat::general (programstore::get (program, i)));
+            text << line (textformat::exact (programstore::get (program, i)));
     }
     juce::MemoryOutputStream stream (destData, false);
     stream.writeString (text);
@@ -136,11 +136,14 @@ void TWNDLAudioProcessor::setStateInformation (const void* data, int sizeInBytes
             for (int p = 0; p < olderprogramcount; ++p)
             {
                 programs[(size_t) p].name = lines.name();
+                // The current program's values came first; its own block is passed over unread, so a bad line
+                // there cannot keep the programs after it from loading.
                 for (int i = 0; i < presetvaluecount; ++i)
                 {
-                    const float v = lines.number();
-                    if (p != current)
-                        programstore::set (programs[(size_t) p], i, v);
+                    if (p == current)
+                        lines.need();
+                    else
+                        programstore::set (programs[(size_t) p], i, lines.number());
                 }
             }
         }

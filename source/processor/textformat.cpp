@@ -31,6 +31,21 @@ juce::String general (double value)
     return tochars (value, std::chars_format::general, 6);
 }
 
+juce::String exact (float value)
+{
+    // Nine significant digits tell every float apart.
+    for (int digits = 6; digits < 9; ++digits)
+    {
+        const auto text = tochars (value, std::chars_format::general, digits);
+        const auto utf8 = text.toStdString();
+        float back = 0.0f;
+        const auto result = std::from_chars (utf8.data(), utf8.data() + utf8.size(), back);
+        if (result.ec == std::errc() && back == value)
+            return text;
+    }
+    return tochars (value, std::chars_format::general, 9);
+}
+
 juce::String roundedinteger (double value)
 {
     const double r = std::round (value);

@@ -14,6 +14,10 @@ juce::String fixed (double value, int decimals);
 // General format with up to six significant digits, as a C stream writes a number by default (0.32, 1, 1e-05).
 juce::String general (double value);
 
+// A stored number: the general format with six significant digits where that reads back to the same float (so
+// 0.32, 1 and 1e-05 are written as ever), and with the fewest more that do otherwise (0.1092114, not 0.109211).
+juce::String exact (float value);
+
 // Nearest integer, halves away from zero, written as digits; saturates instead of overflowing.
 juce::String roundedinteger (double value);
 

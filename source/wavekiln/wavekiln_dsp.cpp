@@ -28,7 +28,8 @@ bool wavekiln_dsp::is_valid_preset_string (juce::String text, char separator)
     if (text.isEmpty())
         return false;
 
-    juce::String allowed = "-.0123456789";
+    // Whatever the writer prints, exponents included (1e-05, 2.5e+07).
+    juce::String allowed = "-.0123456789eE+";
     if (separator != 0)
         allowed = juce::String::charToString ((juce::juce_wchar) (unsigned char) separator) + allowed;
     if (! text.containsOnly (allowed))

@@ -340,7 +340,39 @@ TEST_F (clapfixture, ports_latency_and_tail)
     p->deactivate();
 
     EXPECT_EQ (p->extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY)->get (p->raw()), 0u);
-    EXPECT_EQ (p->extension<clap_plugin_tail_t> (CLAP_EXT_TAIL)->get (p->raw()), 0u);
+}
+
+TEST_F (clapfixture, the_tail_follows_the_settings_and_the_host_hears_of_it)
+{
+    auto p = make();
+    const auto* tail = p->extension<clap_plugin_tail_t> (CLAP_EXT_TAIL);
+    ASSERT_NE (tail, nullptr);
+    // A single repeat 20 ms after the sound, the reversed reading up to one period later, and the loop's DC
+    // blocker ringing out.
+    p->flush ({ { 0, id ("time"), 0.0 }, { 0, id ("modamp"), 0.0 }, { 0, id ("feedback"), 0.0 } });
+    ASSERT_TRUE (p->activate (48000, 256));
+    const uint32_t ringing = 16914; // 11.1 / 31.5 seconds
+    EXPECT_EQ (tail->get (p->raw()), 1920u + ringing);
+
+    // The host hears of every change, on its audio thread as the extension asks, and of nothing else.
+    std::thread audio ([&] {
+        p->audiothread = std::this_thread::get_id();
+        stereo buffer (256);
+        p->process (buffer.pointers.data(), 2, 256, { { 10, id ("wet"), 0.7 } });
+        EXPECT_EQ (p->tailchanges.load(), 0);
+        p->process (buffer.pointers.data(), 2, 256, { { 100, id ("feedback"), 0.5 } });
+        EXPECT_EQ (p->tailchanges.load(), 1);
+        EXPECT_EQ (tail->get (p->raw()), 18u * 960u + ringing) << "sixteen halvings reach -96 dB";
+        p->process (buffer.pointers.data(), 2, 256, { { 0, id ("hold"), 1.0 } });
+        EXPECT_EQ (p->tailchanges.load(), 2);
+        EXPECT_GE (tail->get (p->raw()), (uint32_t) INT32_MAX) << "held, the repeats never end";
+        p->process (buffer.pointers.data(), 2, 256, { { 0, id ("hold"), 0.0 }, { 0, id ("feedback"), 1.0 } });
+        EXPECT_GE (tail->get (p->raw()), (uint32_t) INT32_MAX) << "at full feedback they sustain themselves";
+    });
+    audio.join();
+    p->audiothread = std::this_thread::get_id();
+    EXPECT_EQ (p->misplacedtailchanges.load(), 0);
+    p->deactivate();
 }
 
 TEST_F (clapfixture, changes_the_plugin_makes_reach_the_host)

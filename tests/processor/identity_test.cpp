@@ -7,7 +7,6 @@ TEST (identity, answers_the_host)
     processorfixture f;
     auto& p = *f.processor;
     EXPECT_EQ (p.getName(), "TWNDL");
-    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());

@@ -335,3 +335,67 @@ TEST (loop, more_channels_than_the_shifter_takes_pass_it_unshifted)
         }
     }
 }
+
+TEST (loop, blocks_longer_than_the_tap_floor_never_bring_back_old_audio)
+{
+    // With the pitch shifter's latency pulling the feedback tap to its floor, a chunk longer than the floor would
+    // read line positions it has yet to write, which still hold the audio of one line length (six seconds)
+    // before.
+    struct blockcase
+    {
+        int rate, block;
+    };
+    for (const auto& c : { blockcase { 48000, 768 }, blockcase { 44100, 864 }, blockcase { 96000, 1024 } })
+    {
+        processorfixture f;
+        f.plain (0.0f, 0.3f);
+        f.set ("pitch", 12.0f);
+        f.prepare (c.rate, c.block, 1);
+        juce::AudioBuffer<float> in (1, c.rate * 15 / 2);
+        in.clear();
+        for (int i = 0; i < c.rate; ++i)
+            in.setSample (0, i, 0.5f * (float) std::sin (2.0 * pi * 440.0 * i / c.rate));
+        const auto out = f.render (in, c.block);
+
+        EXPECT_GT (rms (out, 0, c.rate / 10, c.rate / 2), 0.05) << c.rate << " Hz: the repeats are there";
+        float ghost = 0.0f;
+        for (int i = 6 * c.rate; i < out.getNumSamples(); ++i)
+            ghost = std::max (ghost, std::abs (out.getSample (0, i)));
+        EXPECT_LT (ghost, 1e-5f) << c.rate << " Hz, blocks of " << c.block;
+    }
+}
+
+TEST (loop, unshifted_channels_are_not_compensated)
+{
+    // The shifter takes fifteen channels; the sixteenth passes it unshifted and so has no latency to make up for:
+    // its repeat lands where the time puts it, and together with the shifted ones (which the latency estimate
+    // brings within a few milliseconds), not a whole shifter batch (here 82 ms) before them.
+    constexpr int rate = 44100, channels = 16, length = 2205;
+    processorfixture f;
+    f.plain (0.3f, 0.0f);
+    f.set ("pitch", 12.0f);
+    f.set ("oversampling", 1.0f);
+    f.prepare (rate, 256, channels);
+    juce::AudioBuffer<float> quiet (channels, rate);
+    quiet.clear();
+    f.render (quiet, 256); // past the shifter's start-up
+
+    const auto in = toneburst (channels, rate, 441.0, rate, length, 0.5f);
+    const auto onset = [] (const juce::AudioBuffer<float>& b, int ch, int from) {
+        float loudest = 0.0f;
+        for (int i = from; i < b.getNumSamples(); ++i)
+            loudest = std::max (loudest, std::abs (b.getSample (ch, i)));
+        int at = from;
+        while (at < b.getNumSamples() && std::abs (b.getSample (ch, at)) < 0.3f * loudest)
+            ++at;
+        return at;
+    };
+    const auto out = f.render (in, 256);
+    std::vector<int> onsets;
+    for (int ch = 0; ch < channels; ++ch)
+        onsets.push_back (onset (out, ch, length));
+
+    EXPECT_NEAR (onsets[15], onset (in, 15, 0) + repeat (0.3, rate), 20);
+    const auto [first, last] = std::minmax_element (onsets.begin(), onsets.end());
+    EXPECT_LT (*last - *first, rate / 50) << "channel 15 at " << onsets[15] << ", channel 0 at " << onsets[0];
+}

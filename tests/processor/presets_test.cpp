@@ -107,7 +107,10 @@ TEST (presets, valid_preset_strings)
         { "1,0.5", ',', false },
         { ",1,0.5,", ',', false },
         { "1, 0.5,", ',', false },
-        { "1,0.5e3,", ',', false },
+        { "1,0.5e3,", ',', true },
+        { "1,1e-05,2.5E+07,-3e-10,", ',', true },
+        { "1,0x1p3,", ',', false },
+        { "1,inf,", ',', false },
         { "", ',', false },
         { "   ", ',', false },
         { "1;-0.5;", ';', true },
@@ -116,4 +119,25 @@ TEST (presets, valid_preset_strings)
     processorfixture f;
     for (const auto& c : cases)
         EXPECT_EQ (f.processor->is_valid_preset_string (c.text, c.separator), c.valid) << "'" << c.text << "'";
+}
+
+TEST (presets, every_randomized_program_copies_and_pastes)
+{
+    // Randomizing reaches values the writer prints with an exponent (1e-05) or with more than six digits; every
+    // copied text must pass the paste test and bring back exactly the program it came from.
+    processorfixture f;
+    f.prepare (48000, 512, 2);
+    auto& p = *f.processor;
+    int exponents = 0;
+    for (int seed = 0; seed < 3000; ++seed)
+    {
+        p.rng.setSeed (seed);
+        p.randomize();
+        const auto text = p.get_preset (0, ',');
+        exponents += text.containsAnyOf ("eE") ? 1 : 0;
+        ASSERT_TRUE (p.is_valid_preset_string (text, ',')) << text;
+        p.set_preset (text, 5, ',', true);
+        ASSERT_EQ (p.programs[5].values, p.programs[0].values) << text;
+    }
+    EXPECT_GT (exponents, 10) << "the runs reach the texts that used to fail";
 }

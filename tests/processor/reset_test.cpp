@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST (reset, preparation_sizes_the_engine_at_the_first_block)
+TEST (reset, preparation_sizes_the_engine_for_the_layout)
 {
     struct sizecase
     {
@@ -12,25 +12,28 @@ TEST (reset, preparation_sizes_the_engine_at_the_first_block)
         int channels;
         int samplerate, maxchunk, length;
     };
+    // Chunks never outgrow the taps' 512-sample floor, whatever the block.
     const sizecase cases[] = {
         { 44100, 1024, 2, 44100, 512, 265369 },
         { 48000, 512, 2, 48000, 512, 288769 },
-        { 96000, 1000, 1, 96000, 1000, 577257 },
+        { 48000, 768, 2, 48000, 512, 288769 },
+        { 96000, 1000, 1, 96000, 512, 576769 },
         { 44100.7, 64, 3, 44100, 64, 264921 },
     };
     for (const auto& c : cases)
     {
         processorfixture f;
         f.prepare (c.rate, c.block, c.channels);
+        EXPECT_TRUE (f.processor->engineready) << "the host's layout is known when it prepares";
         EXPECT_EQ (f.processor->samplerate, c.samplerate);
-        EXPECT_EQ (f.processor->delay.length, 0) << "preparation alone knows no channel count";
-        EXPECT_FALSE (f.processor->engineready);
-
-        f.silence (c.channels, 16);
-        EXPECT_TRUE (f.processor->engineready);
+        EXPECT_EQ (f.processor->channelcount, c.channels);
         EXPECT_EQ (f.processor->maxchunk, c.maxchunk) << c.rate;
         EXPECT_EQ (f.processor->delay.length, c.length) << c.rate;
         EXPECT_EQ (f.processor->delay.delaybuffer.getNumChannels(), c.channels);
+
+        // A block of another width than the layout rebuilds the engine for it.
+        f.silence (c.channels + 1, 16);
+        EXPECT_EQ (f.processor->delay.delaybuffer.getNumChannels(), c.channels + 1);
     }
 }
 

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+namespace juce
+{
+// JUCE's own step of the message loop, as a host's event loop runs it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 struct routing : processorfixture, testing::Test
@@ -127,6 +135,24 @@ TEST_F (routing, randomize_on_each_rising_edge)
 
     set ("randomize", 1.0f);
     EXPECT_NE (p().programs[0].values, first);
+}
+
+TEST_F (routing, randomize_automated_off_the_message_thread_runs_on_it)
+{
+    // A host automating the switch does so on its audio thread: nothing is drawn there, and the message thread's
+    // next tick does the randomizing.
+    p().rng.setSeed (99);
+    const auto before = p().programs[0].values;
+    std::thread audio ([this] { set ("randomize", 1.0f); });
+    audio.join();
+    EXPECT_EQ (p().programs[0].values, before);
+    EXPECT_TRUE (p().randomizer.waiting());
+
+    for (int i = 0; i < 300 && p().randomizer.waiting(); ++i)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
+    EXPECT_FALSE (p().randomizer.waiting());
+    EXPECT_NE (p().programs[0].values, before);
 }
 
 TEST (routingreverse, ping_post_switch_lines_up_the_reverse_cycles)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 TEST (stages, chew_curve)
 {
@@ -91,7 +92,10 @@ TEST (stages, delay_line_read_interpolates_and_wraps)
     };
     const readcase cases[] = {
         { 3.0f, 3.0f }, { 3.25f, 3.25f }, { 9.5f, 4.5f }, // between the last and the first sample
-        { 12.75f, 2.75f }, { 19.0f, 9.0f }, { -3.0f, 0.0f }, { 1e30f, 0.0f }, { std::nanf (""), 0.0f },
+        { 12.75f, 2.75f }, { 19.0f, 9.0f },
+        // Beyond twice the length, or below zero, the position still wraps modulo the length.
+        { 23.5f, 3.5f }, { 31.0f, 1.0f }, { 1e6f + 4.0f, 4.0f }, { -3.0f, 7.0f }, { -0.5f, 4.5f },
+        { std::nanf (""), 0.0f }, { std::numeric_limits<float>::infinity(), 0.0f },
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (line.read (0, c.p), c.expected) << c.p;

@@ -1,7 +1,10 @@
 // The host's saved state: its exact layout, full and partial loads, the older layout, and hostile blocks.
+#include "processor/textformat.h"
 #include "processor_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -121,15 +124,18 @@ TEST (state, older_layout)
     {
         text << "Old " << prog << "\n";
         for (int i = 0; i < 12; ++i)
-            text << (prog == 2 ? "0.99" : juce::String (prog * 0.1)) << "\n";
+            text << (prog == 2 ? (i == 4 ? "not a number" : "0.99") : juce::String (prog * 0.1)) << "\n";
     }
+    p.debug ("marker");
     load (p, text);
 
     EXPECT_EQ (p.getCurrentProgram(), 2);
     EXPECT_EQ (p.programs[2].values[row::time], 0.0f);
     EXPECT_FLOAT_EQ (p.programs[2].values[row::wet], 0.011f) << "the current program's own block is skipped";
-    EXPECT_FLOAT_EQ (p.programs[5].values[row::time], 0.5f);
+    EXPECT_FLOAT_EQ (p.programs[5].values[row::time], 0.5f) << "a bad line in the skipped block stops nothing";
+    EXPECT_FLOAT_EQ (p.programs[7].values[row::wet], 0.7f);
     EXPECT_EQ (p.getProgramName (7), "Old 7");
+    EXPECT_TRUE (lastlog (p).endsWith ("marker")) << "nothing failed";
     EXPECT_EQ (p.getProgramName (12), "Kept");
     EXPECT_EQ (p.programs[12].values[row::time], 0.9f);
     EXPECT_EQ (f.real ("hold"), 1.0f);
@@ -233,6 +239,54 @@ TEST (state, garbage_never_breaks_the_next_save)
     EXPECT_EQ (p.getProgramName (4), "two lines ");
     p.changeProgramName (25, "nowhere");
     EXPECT_EQ (p.getProgramName (25), "");
+}
+
+TEST (state, numbers_are_written_to_read_back_exactly)
+{
+    // Six significant digits where they are enough, so states and presets of older versions read the same; the
+    // fewest more where they are not.
+    struct numbercase
+    {
+        float value;
+        const char* text;
+    };
+    const numbercase cases[] = {
+        { 0.32f, "0.32" },        { 1.0f, "1" },           { 0.0f, "0" },       { 1e-05f, "1e-05" },
+        { -7.5f, "-7.5" },        { 123456.0f, "123456" }, { 0.3f, "0.3" },     { 0.1092114f, "0.1092114" },
+        { 1234567.0f, "1234567" }, { 16777217.0f, "16777216" }, { 3.0e-38f, "3e-38" },
+        { std::nextafter (0.1f, 1.0f), "0.10000001" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (textformat::exact (c.value), c.text) << c.text;
+
+    // Every float reads back as itself, and keeps today's six-digit text wherever that already did.
+    juce::Random random (5);
+    for (int i = 0; i < 100000; ++i)
+    {
+        const auto bits = (uint32_t) random.nextInt64();
+        float v = 0.0f;
+        std::memcpy (&v, &bits, sizeof (v));
+        if (! std::isfinite (v))
+            continue;
+        const auto text = textformat::exact (v);
+        ASSERT_EQ (textformat::readfloat (text.toStdString()), v) << text;
+        const auto six = textformat::general (v);
+        if (textformat::readfloat (six.toStdString()) == v)
+        {
+            ASSERT_EQ (text, six);
+        }
+    }
+
+    // Through a save and a load, a value no six-digit text holds comes back the same, and so do the bytes.
+    processorfixture f;
+    auto& p = *f.processor;
+    p.set_preset ("1,0.1092114,3,0.15,0.5,-0.3333333,1,0.7777777,0,0.2,7.0000005,0.3,0.4,", 0, ',', false);
+    const auto block = save (p);
+    processorfixture g;
+    g.processor->setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (g.processor->programs[0].values, p.programs[0].values);
+    EXPECT_EQ (save (*g.processor), block);
+    EXPECT_EQ (g.processor->get_preset (0, ','), p.get_preset (0, ','));
 }
 
 TEST (state, a_load_ends_the_oversampling_switch_off)

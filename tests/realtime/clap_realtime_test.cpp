@@ -1,12 +1,14 @@
-// The CLAP build's process call under the same watch: the adapter's block splitting, its parameter events and
-// the events it sends back allocate nothing and call nothing, and a block without parameter changes takes no
-// lock. A parameter change is announced through JUCE, which takes its own listener locks for it (the
-// parameter's, and the value tree state's when the value changed), as in every plug-in format JUCE builds.
+// The CLAP build's process call under the same watch, from the first block after activation: the adapter's block
+// splitting, its parameter events (the automated randomize switch too) and the events it sends back allocate
+// nothing and call nothing, and a block without parameter changes takes no lock. A parameter change is announced
+// through JUCE, which takes its own listener locks for it (the parameter's, and the value tree state's when the
+// value changed), as in every plug-in format JUCE builds.
 #include "claphost.h"
 #include "probes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <thread>
@@ -41,6 +43,7 @@ TEST (realtime, clap_process_allocates_and_calls_nothing)
     claphost::instance p (*m, "com.fernlight.TWNDL", error);
     ASSERT_TRUE (p.ok()) << error;
     const auto params = p.parameters();
+    const auto randomize = *std::find_if (params.begin(), params.end(), [] (auto& i) { return std::string (i.name) == "Randomize"; });
     ASSERT_TRUE (p.activate (48000, 256));
 
     probes::counts total;
@@ -64,8 +67,6 @@ TEST (realtime, clap_process_allocates_and_calls_nothing)
         process.in_events = &in.list;
         process.out_events = &out.list;
 
-        for (int b = 0; b < 2; ++b) // the first blocks prepare the engine
-            p.raw()->process (p.raw(), &process);
         watched = probes::watch();
         for (int b = 0; b < 2000; ++b)
         {
@@ -75,12 +76,15 @@ TEST (realtime, clap_process_allocates_and_calls_nothing)
             in.count = (uint32_t) (b % 3);
             for (uint32_t e = 0; e < in.count; ++e)
             {
-                // Preset parameters only: the switches would reach JUCE's own undo and value tree machinery.
-                const auto& info = params[(size_t) ((b + (int) e) % 12)];
+                // The preset parameters, and now and then the randomize switch turned on and off again: the
+                // randomizer itself runs later, on the main thread.
+                const bool switching = b % 50 == 1 && e == 0;
+                const auto& info = switching ? randomize : params[(size_t) ((b + (int) e) % 12)];
                 auto& v = in.values[e];
                 v.header = { sizeof (v), 60u * e + 17u, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
                 v.param_id = info.id;
-                v.value = info.min_value + (info.max_value - info.min_value) * ((b * 7 + (int) e * 13) % 100) / 99.0;
+                v.value = switching ? (double) ((b / 50) % 2 == 0)
+                                    : info.min_value + (info.max_value - info.min_value) * ((b * 7 + (int) e * 13) % 100) / 99.0;
             }
             probes::begin();
             p.raw()->process (p.raw(), &process);

@@ -1,5 +1,5 @@
-// The audio thread's promise: after the first block at a channel count, processBlock allocates nothing, takes no
-// lock and makes no system call, whatever the rate, the block size, the oversampling switch and the parameters
+// The audio thread's promise: from the first block after preparation on, processBlock allocates nothing, takes
+// no lock and makes no system call, whatever the rate, the block size, the oversampling switch and the parameters
 // do between blocks. The blocks run on a thread of their own whose system calls are trapped, as a host's audio
 // thread; parameters change from the test's thread between blocks, as a host's message thread changes them.
 #include "../processor/processor_fixture.h"
@@ -71,7 +71,7 @@ outcome run (const configuration& c)
     outcome result;
 
     std::thread audio ([&] {
-        f.process (buffer); // the first block at this channel count may allocate
+        // Preparation built the engine for the layout: the very first block is watched too.
         result.watched = probes::watch();
         ready = true;
         probes::counts total;

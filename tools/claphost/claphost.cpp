@@ -214,7 +214,12 @@ const void* instance::hostextension (const clap_host_t*, const char* id)
         [] (const clap_host_t*) { return false; },
         [] (const clap_host_t*, bool) {},
     };
-    static const clap_host_tail_t tail { [] (const clap_host_t*) {} };
+    static const clap_host_tail_t tail { [] (const clap_host_t* h) {
+        auto& self = of (h);
+        ++self.tailchanges;
+        if (std::this_thread::get_id() != self.audiothread)
+            ++self.misplacedtailchanges;
+    } };
 
     if (std::strcmp (id, CLAP_EXT_THREAD_CHECK) == 0)
         return &threads;

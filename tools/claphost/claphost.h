@@ -88,6 +88,9 @@ public:
     std::atomic<int> flushrequests { 0 };
     std::atomic<int> dirtymarks { 0 };
     std::atomic<int> callbacks { 0 };
+    // Calls of the tail extension's `changed`, and those of them made on another thread than the audio thread.
+    std::atomic<int> tailchanges { 0 };
+    std::atomic<int> misplacedtailchanges { 0 };
     std::vector<std::string> logged;
 
     // The thread the host calls audio thread (the main thread until set).
