@@ -24,6 +24,9 @@ juce_add_plugin(TWNDL
 
 target_sources(TWNDL PRIVATE ${TWNDL_SOURCES})
 
+include(${CMAKE_CURRENT_LIST_DIR}/twndl_jucefixes.cmake)
+twndl_fix_vst3_wrapper(TWNDL_VST3)
+
 target_include_directories(TWNDL PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)
 
 target_compile_definitions(TWNDL PUBLIC ${TWNDL_JUCE_DEFINITIONS})
