@@ -2,25 +2,11 @@
 # sanitizer and coverage instrumentation, our own code also with the undefined-behaviour sanitizer, stopping at
 # the first report.
 
-set(TWNDL_FUZZ_SOURCES ${TWNDL_SOURCES})
-list(TRANSFORM TWNDL_FUZZ_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
-
 set(TWNDL_SANITIZE -fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer)
 set(TWNDL_UBSAN -fsanitize=undefined -fno-sanitize-recover=all)
 
-# Debian's JUCE draws images with the system's PNG and JPEG libraries.
-pkg_check_modules(TWNDL_IMAGES REQUIRED IMPORTED_TARGET libpng libjpeg)
-
-add_library(twndl_fuzzcore STATIC ${TWNDL_FUZZ_SOURCES})
-target_include_directories(twndl_fuzzcore PUBLIC ${CMAKE_SOURCE_DIR}/source)
-target_compile_definitions(twndl_fuzzcore PUBLIC ${TWNDL_JUCE_DEFINITIONS})
-target_link_libraries(twndl_fuzzcore
-    PRIVATE
-        juce::juce_audio_utils
-        juce::juce_dsp
-    PUBLIC
-        PkgConfig::SOUNDTOUCH
-        PkgConfig::TWNDL_IMAGES)
+twndl_add_instrumented_core(twndl_fuzzcore)
+set(TWNDL_FUZZ_SOURCES ${twndl_fuzzcore_SOURCES})
 target_compile_options(twndl_fuzzcore PUBLIC ${TWNDL_SANITIZE})
 target_link_options(twndl_fuzzcore PUBLIC -fsanitize=address,undefined)
 set_source_files_properties(${TWNDL_FUZZ_SOURCES} PROPERTIES COMPILE_OPTIONS "${TWNDL_UBSAN}")

@@ -1,12 +1,13 @@
 # The plug-in: one JUCE plug-in target whose shared-code library (TWNDL) holds our processor and the JUCE
 # modules, and which the format wrappers (VST3, LV2, Standalone), the tests and the tools all link.
 
-set(TWNDL_LV2_URI "https://fernlight.audio/plugins/TWNDL")
+set(TWNDL_LV2_URI "${TWNDL_WEBSITE}/plugins/TWNDL")
 
 juce_add_plugin(TWNDL
     PRODUCT_NAME "TWNDL"
     COMPANY_NAME "fernlight"
-    COMPANY_WEBSITE "https://fernlight.audio"
+    COMPANY_WEBSITE "${TWNDL_WEBSITE}"
+    COMPANY_EMAIL "${TWNDL_SUPPORT_EMAIL}"
     BUNDLE_ID "com.fernlight.TWNDL"
     VERSION "1.0.0"
     DESCRIPTION "Delay for insane people."
@@ -23,13 +24,14 @@ juce_add_plugin(TWNDL
     VST3_CATEGORIES Fx Delay)
 
 target_sources(TWNDL PRIVATE ${TWNDL_SOURCES})
+twndl_add_resources(TWNDL)
 
 include(${CMAKE_CURRENT_LIST_DIR}/twndl_jucefixes.cmake)
 twndl_fix_vst3_wrapper(TWNDL_VST3)
 
 target_include_directories(TWNDL PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)
 
-target_compile_definitions(TWNDL PUBLIC ${TWNDL_JUCE_DEFINITIONS})
+target_compile_definitions(TWNDL PUBLIC ${TWNDL_JUCE_DEFINITIONS} ${TWNDL_SETTINGS_DEFINITIONS})
 
 # Debian's patched JUCE headers bring their own LV2 URI default unless the wrapper sees ours too.
 target_compile_definitions(TWNDL PRIVATE JucePlugin_LV2URI="${TWNDL_LV2_URI}")
@@ -39,6 +41,7 @@ target_link_libraries(TWNDL
     PRIVATE
         juce::juce_audio_utils
         juce::juce_dsp
+        juce::juce_opengl
         PkgConfig::SOUNDTOUCH
         juce::juce_recommended_config_flags)
 
@@ -60,7 +63,7 @@ clapadapter_add_plugin(
     NAME "TWNDL"
     ID "com.fernlight.TWNDL"
     VENDOR "fernlight"
-    URL "https://fernlight.audio"
+    URL "${TWNDL_WEBSITE}"
     VERSION "1.0.0"
     DESCRIPTION "Delay for insane people."
     FEATURES audio-effect delay mono stereo surround ambisonic)

@@ -14,7 +14,43 @@ set(TWNDL_SOURCES
     source/processor/reset.cpp
     source/processor/pitchstage.cpp
     source/processor/shifterservice.cpp
-    source/processor/block.cpp)
+    source/processor/block.cpp
+    source/wavekiln/wavekiln_gui.cpp
+    source/wavekiln/wavekiln_scale.cpp
+    source/wavekiln/wavekiln_font.cpp
+    source/editor/editor.cpp
+    source/editor/labels.cpp
+    source/editor/scene.cpp
+    source/editor/renderpass.cpp)
+
+# The images and shader programs the editor draws with, compiled in: the background map and the glyph strip as the
+# editor's binary data, the font atlas, the notice strip and the framework's two programs as the framework's, the
+# scene's six programs on their own. Call once per build; `target` links all three.
+function(twndl_add_resources target)
+    juce_add_binary_data(twndl_binarydata
+        SOURCES ${CMAKE_SOURCE_DIR}/resources/map.png ${CMAKE_SOURCE_DIR}/resources/numbers.png)
+    juce_add_binary_data(twndl_wavekiln_resources NAMESPACE wavekiln_resources HEADER_NAME wavekiln_resources.h
+        SOURCES
+            ${CMAKE_SOURCE_DIR}/resources/atlas.png
+            ${CMAKE_SOURCE_DIR}/resources/banner.png
+            ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/font.vert
+            ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/font.frag
+            ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/banner.vert
+            ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/banner.frag)
+    set(programs region website knob feedback composite number)
+    set(shaders "")
+    foreach(program IN LISTS programs)
+        list(APPEND shaders ${CMAKE_SOURCE_DIR}/source/editor/shaders/${program}.vert
+                            ${CMAKE_SOURCE_DIR}/source/editor/shaders/${program}.frag)
+    endforeach()
+    juce_add_binary_data(twndl_editor_shaders NAMESPACE editor_shaders HEADER_NAME editor_shaders.h SOURCES ${shaders})
+    target_link_libraries(${target} PRIVATE twndl_binarydata twndl_wavekiln_resources twndl_editor_shaders)
+endfunction()
+
+# The maker's addresses: the web page the logo opens and the support address named when a shader fails.
+set(TWNDL_WEBSITE "https://fernlight.audio")
+set(TWNDL_SUPPORT_EMAIL "support@fernlight.audio")
+set(TWNDL_SETTINGS_DEFINITIONS TWNDL_WEBSITE="${TWNDL_WEBSITE}" TWNDL_SUPPORT_EMAIL="${TWNDL_SUPPORT_EMAIL}")
 
 # How JUCE is configured for this plug-in, wherever its modules are compiled.
 set(TWNDL_JUCE_DEFINITIONS
@@ -26,3 +62,25 @@ set(TWNDL_JUCE_DEFINITIONS
     JUCE_REPORT_APP_USAGE=0
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_MODAL_LOOPS_PERMITTED=0)
+
+# The plug-in's code and the JUCE modules it needs as one static library, for the builds that instrument all of it
+# (fuzzing, ThreadSanitizer); further sources may follow the target's name.
+function(twndl_add_instrumented_core target)
+    set(sources ${TWNDL_SOURCES} ${ARGN})
+    list(TRANSFORM sources PREPEND ${CMAKE_SOURCE_DIR}/)
+    # Debian's JUCE draws images with the system's PNG and JPEG libraries.
+    pkg_check_modules(TWNDL_IMAGES REQUIRED IMPORTED_TARGET libpng libjpeg)
+    add_library(${target} STATIC ${sources})
+    twndl_add_resources(${target})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/source)
+    target_compile_definitions(${target} PUBLIC ${TWNDL_JUCE_DEFINITIONS} ${TWNDL_SETTINGS_DEFINITIONS})
+    target_link_libraries(${target}
+        PRIVATE
+            juce::juce_audio_utils
+            juce::juce_dsp
+            juce::juce_opengl
+        PUBLIC
+            PkgConfig::SOUNDTOUCH
+            PkgConfig::TWNDL_IMAGES)
+    set(${target}_SOURCES ${sources} PARENT_SCOPE)
+endfunction()

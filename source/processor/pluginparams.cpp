@@ -67,3 +67,13 @@ int pluginparams::find (const juce::String& id) const
             return (int) i;
     return -1;
 }
+
+pluginparams pluginparams::description() const
+{
+    pluginparams copy;
+    copy.oversamplingon = oversamplingon.load();
+    copy.holdtarget = holdtarget.load();
+    copy.holdvalue = copy.holdtarget.load();
+    copy.holdsmooth.setCurrentAndTargetValue (copy.holdtarget.load());
+    return copy;
+}

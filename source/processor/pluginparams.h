@@ -75,4 +75,8 @@ struct pluginparams
 
     // The row with this id, or -1.
     int find (const juce::String& id) const;
+
+    // The rows' descriptions and the two switches, for another thread (the editor): a copy that reads nothing of
+    // the audio thread's ramps, which may be moving meanwhile.
+    pluginparams description() const;
 };

@@ -1,5 +1,7 @@
 #include "processor/processor.h"
 
+#include "editor/editor.h"
+#include "processor/programstore.h"
 #include "processor/tail.h"
 
 #include <cmath>
@@ -102,7 +104,12 @@ bool TWNDLAudioProcessor::hasEditor() const
 
 juce::AudioProcessorEditor* TWNDLAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    pluginpreset current;
+    const auto& program = programs[(size_t) programindex.load()];
+    current.name = program.name;
+    for (int i = 0; i < presetvaluecount; ++i)
+        current.values[(size_t) i] = programstore::get (program, i);
+    return new TWNDLAudioProcessorEditor (*this, presetvaluecount, current, paramtable.description());
 }
 
 bool TWNDLAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

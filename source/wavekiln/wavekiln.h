@@ -1,4 +1,4 @@
 #pragma once
 
-// The plug-in framework: processor base now, the OpenGL editor layer once the editor exists.
+// The plug-in framework's processor side; an editor includes wavekiln/wavekiln_gui.h as well.
 #include "wavekiln/wavekiln_dsp.h"

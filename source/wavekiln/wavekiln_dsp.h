@@ -22,6 +22,9 @@ public:
 
     const juce::StringArray& listenedids() const noexcept { return listened; }
 
+    // The parameter tree, for an editor that listens to it.
+    juce::AudioProcessorValueTreeState* parameters() const noexcept { return parametertree; }
+
     // Stores a newly chosen interface scale for every later instance of this user (message thread).
     void set_ui_scale (double scale);
 

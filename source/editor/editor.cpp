@@ -1,0 +1,141 @@
+#include "editor/editor.h"
+
+#include "editor/knobtable.h"
+
+#include <cmath>
+
+TWNDLAudioProcessorEditor::TWNDLAudioProcessorEditor (TWNDLAudioProcessor& owner, int count, pluginpreset program,
+                                                      pluginparams params)
+    : juce::AudioProcessorEditor (owner), wavekiln_gui (this, &owner), audioprocessor (owner)
+{
+    width = (int) knobtable::designwidth;
+    height = (int) knobtable::designheight;
+    default_scale = 1.0f;
+    ui_scale_step = 0.25f;
+    show_banner = true;
+    scalable = true;
+    support_email = TWNDL_SUPPORT_EMAIL;
+
+    for (size_t i = 0; i < knobtable::places.size(); ++i)
+    {
+        const auto& place = knobtable::places[i];
+        auto& k = knobs[i];
+        k.x = place.x;
+        k.y = place.y;
+        k.size = place.size;
+        k.thickness = place.thickness;
+        k.lineheight = place.lineheight;
+        k.key = (float) place.key / 16.0f;
+        k.paramindex = place.row;
+        if (place.row < 0)
+            continue;
+
+        const auto& spec = params.specs[(size_t) place.row];
+        k.id = spec.id;
+        k.name = spec.name;
+        k.rangemin = spec.rangemin;
+        k.rangemax = spec.rangemax;
+        k.value = (program.values[(size_t) place.row] - k.rangemin) / (k.rangemax - k.rangemin);
+        k.resetvalue = (spec.defaultval - k.rangemin) / (k.rangemax - k.rangemin);
+        listen (k.id);
+    }
+
+    oversamplingstate = params.oversamplingon.load();
+    holdstate = params.holdsmooth.getTargetValue() > 0.5f;
+    for (int i = 0; i < count && i < presetvaluecount; ++i)
+    {
+        const auto& id = params.specs[(size_t) i].id;
+        const float v = program.values[(size_t) i];
+        if (id == "pingpostfeedback")
+            postfeedbackstate = v > 0.5f;
+        else if (id == "time")
+            timevalue = v;
+        else if (id == "sync")
+            syncmode = (int) v;
+    }
+    recalclabels();
+
+    for (const auto* id : { "oversampling", "hold", "pingpostfeedback", "sync" })
+        listen (id);
+
+    levelfollower.reset (0.0, 0.9, 1);
+    look_n_feel = &lookandfeel;
+    init_gui();
+}
+
+TWNDLAudioProcessorEditor::~TWNDLAudioProcessorEditor()
+{
+    shutdown();
+}
+
+void TWNDLAudioProcessorEditor::listen (const juce::String& id)
+{
+    audioprocessor.paramtree.addParameterListener (id, this);
+    listened_ids.push_back (id);
+}
+
+void TWNDLAudioProcessorEditor::paint (juce::Graphics&)
+{
+    // Every pixel comes from OpenGL.
+}
+
+void TWNDLAudioProcessorEditor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == "oversampling")
+        oversamplingstate = newValue > 0.5f;
+    else if (parameterID == "hold")
+        holdstate = newValue > 0.5f;
+    else if (parameterID == "pingpostfeedback")
+        postfeedbackstate = newValue > 0.5f;
+    else if (parameterID == "sync")
+    {
+        syncmode = (int) newValue;
+        recalclabels();
+    }
+    else if (parameterID == "time")
+    {
+        timevalue = newValue;
+        recalclabels();
+    }
+    else
+    {
+        for (int i = 0; i < knobcount; ++i)
+        {
+            auto& k = knobs[(size_t) i];
+            if (k.id != parameterID)
+                continue;
+            k.value = (newValue - k.rangemin) / (k.rangemax - k.rangemin);
+            if (parameterID == "pitch")
+                recalclabels();
+            break;
+        }
+    }
+}
+
+void TWNDLAudioProcessorEditor::timerCallback()
+{
+    if (logowipe.load() > -0.3f)
+        logowipe = (float) ((double) logowipe.load() - 0.023);
+
+    // The bounce follows the dry input's level since the last tick, lifted where the mix is mostly dry.
+    const int count = audioprocessor.levelcount.load();
+    if (count > 0)
+    {
+        const float rms = std::sqrt (audioprocessor.levelsum.load() / (float) count);
+        const float wet = knobs[5].value.load();
+        level = wet > 0.4f ? rms / wet : rms * 2.5f;
+        audioprocessor.levelsum.exchange (0.0f);
+        audioprocessor.levelcount.exchange (0);
+    }
+    else
+    {
+        level *= 0.9f;
+    }
+    const int slot = (levelindex.load() + 1) % (int) levels.size();
+    levels[(size_t) slot] = levelfollower.nextvalue (level, 0);
+    levelindex = slot;
+
+    if (scale_changed.load())
+        update_scale();
+    tick();
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "editor/knob.h"
+#include "functions/functions.h"
+#include "processor/processor.h"
+#include "wavekiln/wavekiln_gui.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+// The editor: one OpenGL picture of the whole plug-in. A background map whose colour channels key its labelled
+// regions, knob indicators and a clock drawn by fragment programs, read-outs from a glyph strip, and an echo image
+// that feeds back into itself the way the delay feeds back the sound.
+class TWNDLAudioProcessorEditor : public juce::AudioProcessorEditor, public wavekiln_gui
+{
+public:
+    TWNDLAudioProcessorEditor (TWNDLAudioProcessor& owner, int count, pluginpreset program, pluginparams params);
+    ~TWNDLAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override;
+    void openGLContextClosing() override;
+
+    // Whichever thread changed the parameter: only single 32-bit values are written.
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void timerCallback() override;
+
+    void recalclabels();
+
+    // Milliseconds since the epoch the clock shows instead of the system clock's; -1 for the system clock. Tests pin
+    // it.
+    std::atomic<std::int64_t> pinnedclock { -1 };
+
+    static constexpr int knobslots = 11;
+    std::array<knob, knobslots> knobs;
+    int knobcount = knobslots;
+
+    std::atomic<float> timevalue { 0.0f };
+    std::atomic<int> syncmode { 0 };
+    std::atomic<float> logowipe { -1.0f };
+    std::atomic<int> hover { -1 };
+    std::atomic<bool> oversamplingstate { true };
+    std::atomic<bool> postfeedbackstate { true };
+    std::atomic<bool> holdstate { false };
+
+    std::array<std::atomic<int>, 3> pitchglyphs {};
+    std::atomic<int> pitchglyphcount { 0 };
+    std::array<std::atomic<int>, 5> timeglyphs {};
+    std::atomic<int> timeglyphcount { 0 };
+
+    float level = 0.0f;
+    functions::inertiadampened levelfollower;
+    std::array<std::atomic<float>, 32> levels {};
+    std::atomic<int> levelindex { 0 };
+
+private:
+    TWNDLAudioProcessor& audioprocessor;
+    wavekiln_look_n_feel lookandfeel;
+
+    juce::OpenGLTexture maptexture, numbertexture;
+    std::shared_ptr<juce::OpenGLShaderProgram> regionshader, websiteshader, knobshader, feedbackshader,
+        compositeshader, numbershader;
+    // The echo image alternates between two buffers, so each frame reads the previous frame's picture while it
+    // draws the next one.
+    std::array<juce::OpenGLFrameBuffer, 2> echobuffers;
+    int echoindex = 0;
+    juce::OpenGLFrameBuffer mainbuffer;
+
+    void listen (const juce::String& id);
+
+    // The passes of a frame (renderpass.cpp).
+    void drawregions();
+    void drawlogo();
+    void drawknobs();
+    bool drawecho();
+    void compose();
+    void drawreadouts (bool warning);
+    void drawlog();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TWNDLAudioProcessorEditor)
+};

@@ -1,0 +1,368 @@
+#include "editor/editor.h"
+
+#include "editor/knobtable.h"
+#include "editor/regions.h"
+
+#include <cmath>
+#include <ctime>
+#include <sys/time.h>
+
+// One frame, eight passes: the label regions and the logo into the foreground buffer, the knob indicators and the
+// clock, one step of the echo image, the composition on the window, the read-outs, the notice strip and the
+// diagnostic log. Every draw is the framework's unit square; the shapes come from the fragment programs.
+
+using namespace juce::gl;
+
+namespace
+{
+constexpr float twopi = 6.283185307179586f;
+
+// A program in use: the square as its `aPos`, uniforms set by name.
+class programuse
+{
+public:
+    explicit programuse (const std::shared_ptr<juce::OpenGLShaderProgram>& program)
+        : id (program != nullptr ? program->getProgramID() : 0)
+    {
+        glUseProgram (id);
+        position = glGetAttribLocation (id, "aPos");
+        if (position >= 0)
+        {
+            glEnableVertexAttribArray ((GLuint) position);
+            glVertexAttribPointer ((GLuint) position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        }
+    }
+
+    ~programuse()
+    {
+        if (position >= 0)
+            glDisableVertexAttribArray ((GLuint) position);
+    }
+
+    GLint at (const char* name) const { return glGetUniformLocation (id, name); }
+    void set (const char* name, float v) const { glUniform1f (at (name), v); }
+    void set (const char* name, float a, float b) const { glUniform2f (at (name), a, b); }
+    void set (const char* name, float a, float b, float c) const { glUniform3f (at (name), a, b, c); }
+    void set (const char* name, float a, float b, float c, float d) const { glUniform4f (at (name), a, b, c, d); }
+    void seti (const char* name, int v) const { glUniform1i (at (name), v); }
+    static void draw() { glDrawArrays (GL_TRIANGLE_STRIP, 0, 4); }
+
+private:
+    GLuint id;
+    GLint position = -1;
+};
+
+void bindtexture (int unit, GLuint texture)
+{
+    glActiveTexture ((GLenum) (GL_TEXTURE0 + unit));
+    glBindTexture (GL_TEXTURE_2D, texture);
+}
+
+void bindbuffer (const juce::OpenGLFrameBuffer& buffer)
+{
+    // A buffer not built yet leaves the current target in place.
+    if (buffer.isValid())
+        glBindFramebuffer (GL_FRAMEBUFFER, buffer.getFrameBufferID());
+}
+
+int roundhalfaway (float v)
+{
+    return (int) std::trunc (v + std::copysign (0.5f, v));
+}
+
+// A region pass draws only inside its region's box (moved down by `drop` design pixels for the bounce), with two
+// pixels to spare for the filtering; outside it the pass would draw nothing anyway, so the picture is the same.
+void clipto (int key, float drop, float density)
+{
+    const auto b = regions::reach (key);
+    const float bufferheight = std::trunc (knobtable::designheight * density);
+    const float left = std::floor ((float) (b.left - 2) * density);
+    const float right = std::ceil ((float) (b.right + 3) * density);
+    const float top = std::floor (((float) (b.top - 2) + drop) * density);
+    const float bottom = std::ceil (((float) (b.bottom + 3) + drop) * density);
+    glEnable (GL_SCISSOR_TEST);
+    glScissor ((GLint) left, (GLint) (bufferheight - bottom), (GLsizei) (right - left), (GLsizei) (bottom - top));
+}
+
+void unclip()
+{
+    glDisable (GL_SCISSOR_TEST);
+}
+} // namespace
+
+void TWNDLAudioProcessorEditor::renderOpenGL()
+{
+    draw_begin();
+    drawregions();
+    drawlogo();
+    drawknobs();
+    const bool warning = drawecho();
+    compose();
+    drawreadouts (warning);
+    draw_banner();
+    drawlog();
+    draw_end();
+}
+
+// Pass 1: the label regions into the foreground buffer, each bouncing with the level of a few ticks ago, then the
+// hold button and the quality switch in the state their switches are in.
+void TWNDLAudioProcessorEditor::drawregions()
+{
+    bindbuffer (mainbuffer);
+    glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
+    glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    programuse p (regionshader);
+    bindtexture (0, maptexture.getTextureID());
+    const float b = banner.load();
+    p.seti ("basetex", 0);
+    p.set ("banner", b);
+    p.set ("gb", postfeedbackstate.load() ? 1.0f : 0.0f);
+    p.set ("dpi", std::max (dpi.load(), 1.0f));
+    const float density = dpi.load();
+
+    const int newest = levelindex.load();
+    for (int i = 0; i < knobcount; ++i)
+    {
+        auto& k = knobs[(size_t) i];
+        const int age = roundhalfaway (16.0f * k.key);
+        const float offset = levels[(size_t) ((newest + 33 - age) % 32)].load() * 0.05f;
+        k.offset = offset;
+        if (i == 1 || i == 2 || i == 4)
+            continue; // drawn among the knobs, so the knobs they surround stay on top
+        p.set ("r", k.key);
+        p.set ("offset", offset * (1.0f - b) * 1.15f);
+        clipto (roundhalfaway (16.0f * k.key), offset * 1.15f * knobtable::designheight, density);
+        programuse::draw();
+    }
+
+    p.set ("offset", 0.0f);
+    p.set ("gb", holdstate.load() ? 0.0f : 1.0f);
+    p.set ("r", 0.75f);
+    clipto (12, 0.0f, density);
+    programuse::draw();
+    p.set ("gb", oversamplingstate.load() ? 1.0f : 0.0f);
+    p.set ("r", 0.8125f);
+    clipto (13, 0.0f, density);
+    programuse::draw();
+    unclip();
+}
+
+// Pass 2: the maker's logo, with the band that sweeps across it when the pointer arrives.
+void TWNDLAudioProcessorEditor::drawlogo()
+{
+    programuse p (websiteshader);
+    bindtexture (0, maptexture.getTextureID());
+    p.seti ("basetex", 0);
+    p.set ("banner", banner.load());
+    p.set ("websiteht", logowipe.load());
+    p.set ("dpi", std::max (dpi.load(), 1.0f));
+    clipto (14, 0.0f, dpi.load());
+    programuse::draw();
+    unclip();
+}
+
+// Pass 3: the knob indicators; the clock (knob 0) shows the local time.
+void TWNDLAudioProcessorEditor::drawknobs()
+{
+    const float b = banner.load();
+    const float a = knobtable::designheight / knobtable::designwidth;
+    auto k = std::make_unique<programuse> (knobshader);
+    const auto knobuniforms = [&] {
+        k->set ("banner", b);
+        k->set ("circle", 1.0f);
+        k->seti ("dark", 0);
+    };
+    knobuniforms();
+
+    const auto regionof = [&] (std::initializer_list<int> indices) {
+        k.reset();
+        {
+            programuse r (regionshader);
+            bindtexture (0, maptexture.getTextureID());
+            r.seti ("basetex", 0);
+            r.set ("dpi", std::max (dpi.load(), 1.0f));
+            for (const int i : indices)
+            {
+                const auto& rk = knobs[(size_t) i];
+                r.set ("offset", rk.offset.load() * (1.0f - b) * 1.15f);
+                r.set ("r", rk.key);
+                clipto (roundhalfaway (16.0f * rk.key), rk.offset.load() * 1.15f * knobtable::designheight, dpi.load());
+                programuse::draw();
+            }
+            unclip();
+        }
+        k = std::make_unique<programuse> (knobshader);
+        k->set ("circle", 1.0f);
+    };
+
+    const int hovered = hover.load();
+    for (int i = 0; i < knobcount; ++i)
+    {
+        if (i == 1)
+            regionof ({ 1, 2 });
+        else if (i == 3)
+            regionof ({ 4 });
+
+        const auto& kn = knobs[(size_t) i];
+        const float offset = kn.offset.load();
+        k->set ("thickness", 1.0f - 2.8f * kn.thickness);
+        k->set ("lineheight", kn.lineheight);
+        k->set ("knobscale", 2.0f * kn.size * a, 2.0f * kn.size);
+        k->set ("bright", 1.0f - 4.0f * offset);
+        k->set ("knobpos", 2.0f * kn.x - 1.0f, 1.0f - 2.0f * (kn.y + offset));
+        k->seti ("hoverstate", i == hovered ? 1 : 0);
+
+        if (i != 0)
+        {
+            const float v = kn.value.load();
+            k->set ("knobrot", i == 6 ? (v - 0.5f) * twopi : (v - 0.5f) * 5.5f);
+            programuse::draw();
+            continue;
+        }
+
+        // The clock: the minute hand with the face (its black lets the echo through), then the hour hand alone.
+        std::int64_t ms = pinnedclock.load();
+        if (ms < 0)
+        {
+            timeval now {};
+            gettimeofday (&now, nullptr);
+            ms = (std::int64_t) now.tv_sec * 1000 + (std::int64_t) now.tv_usec / 1000;
+        }
+        const std::time_t seconds = (std::time_t) (ms / 1000);
+        std::tm local {};
+        const bool known = localtime_r (&seconds, &local) != nullptr;
+        const int second = (int) (((seconds % 60) + 60) % 60);
+        const int minute = known ? local.tm_min : 0;
+        const int hour = known ? local.tm_hour : 0;
+        k->set ("knobrot", ((float) second / 60.0f + (float) minute) / 60.0f * twopi);
+        k->seti ("dark", 1);
+        programuse::draw();
+        k->set ("circle", 0.0f);
+        k->set ("lineheight", 0.3f);
+        k->set ("knobrot", ((float) minute / 60.0f + (float) hour) / 12.0f * twopi);
+        programuse::draw();
+        k->set ("circle", 1.0f);
+        k->seti ("dark", 0);
+    }
+    k.reset();
+}
+
+// Pass 4: one step of the echo image, drifting by the delay time, split by the ping-pong knob. Returns whether a
+// synced length is longer than the delay can be.
+bool TWNDLAudioProcessorEditor::drawecho()
+{
+    auto& previous = echobuffers[(size_t) echoindex];
+    auto& next = echobuffers[(size_t) (echoindex ^ 1)];
+    glBindFramebuffer (GL_FRAMEBUFFER, 0);
+    bindbuffer (next);
+
+    programuse p (feedbackshader);
+    bindtexture (0, previous.getTextureID());
+    bindtexture (1, mainbuffer.getTextureID());
+    p.seti ("feedbacktex", 0);
+    p.seti ("maintex", 1);
+
+    const auto v = [this] (int i) { return knobs[(size_t) i].value.load(); };
+    bool warning = false;
+    float t = 0.0f;
+    if (const int sync = syncmode.load(); sync > 0)
+    {
+        t = ((v (2) * 15.0f + 1.0f) * 30.0f / audioprocessor.hostbpm.load() - 0.02f) / 5.98f;
+        if (t > 1.0f)
+        {
+            t = 1.0f;
+            warning = true;
+        }
+    }
+    else
+    {
+        t = v (2) * v (2);
+    }
+
+    // The engine's LFO: its offset, and the depth by which it scales the time down.
+    const float m = audioprocessor.modoffset.load();
+    const float n = audioprocessor.moddepth.load();
+    const float base = (t * (1.0f - n) + m) * 0.25f + 0.005f;
+    const float pp = v (6);
+    float left = base, right = base;
+    if (pp > 0.5f)
+        right = (t + m) * (2.0f - 2.0f * pp) * (1.0f - n) * 0.25f + 0.0025f;
+    else if (pp < 0.5f)
+        left = (t + m) * 2.0f * pp * (1.0f - n) * 0.25f + 0.0025f;
+    const bool post = postfeedbackstate.load();
+
+    p.set ("banner", banner.load());
+    p.set ("time", left, right, post ? base : left, post ? base : right);
+    p.set ("pitch", (v (7) - 0.5f) * 3.13f);
+    p.set ("chew", v (8) * v (8));
+    p.set ("feedback", v (1));
+    p.set ("lowpass", v (10));
+    p.set ("ratio", knobtable::designheight / knobtable::designwidth);
+    p.set ("res", (float) width, (float) height);
+    programuse::draw();
+    glBindFramebuffer (GL_FRAMEBUFFER, 0);
+    echoindex ^= 1;
+    return warning;
+}
+
+// Pass 5: foreground over the echo on the window, mixed by dry/wet and turned towards its negative by reverse.
+void TWNDLAudioProcessorEditor::compose()
+{
+    programuse p (compositeshader);
+    bindtexture (0, echobuffers[(size_t) echoindex].getTextureID());
+    bindtexture (1, mainbuffer.getTextureID());
+    p.seti ("feedbacktex", 0);
+    p.seti ("maintex", 1);
+    p.set ("banner", banner.load());
+    p.set ("wet", knobs[5].value.load());
+    p.set ("reverse", knobs[9].value.load());
+    programuse::draw();
+}
+
+// Pass 6: the pitch and time read-outs, in the colour white takes in the composition, and the tempo warning.
+void TWNDLAudioProcessorEditor::drawreadouts (bool warning)
+{
+    programuse p (numbershader);
+    bindtexture (0, numbertexture.getTextureID());
+    p.seti ("numbertex", 0);
+    p.set ("banner", banner.load());
+    const float w = (float) width;
+    p.set ("size", 16.0f / w, 32.0f / (float) height);
+    p.seti ("length", 1);
+    const float r = knobs[9].value.load();
+    p.set ("col", std::abs (1.0f - std::sqrt (r)), std::abs (1.0f - r), std::abs (1.0f - r * r));
+
+    const float a = knobtable::designheight / knobtable::designwidth;
+    const auto readout = [&] (const knob& k, const auto& glyphs, int count, float drop) {
+        const float offset = k.offset.load();
+        const int n = std::min (count, (int) glyphs.size());
+        for (int i = 0; i < n; ++i)
+        {
+            p.set ("pos", 2.0f * k.x - 1.0f + k.size * a + ((float) i - (float) n / 2.0f) * 16.0f / w,
+                   2.0f * (k.y + offset) - drop * k.size + 16.0f / w);
+            p.set ("index", (float) glyphs[(size_t) i].load(), 1.0f);
+            programuse::draw();
+        }
+    };
+    readout (knobs[7], pitchglyphs, pitchglyphcount.load(), 0.5f);
+    readout (knobs[2], timeglyphs, timeglyphcount.load(), 0.6f);
+
+    if (warning)
+    {
+        const auto& k = knobs[2];
+        p.seti ("length", 13);
+        p.set ("col", 1.0f, 0.0f, 0.0f);
+        p.set ("pos", 2.0f * k.x - 1.0f + k.size * a - 6.5f * 16.0f / w,
+               2.0f * (k.y + k.offset.load()) - 0.6f * k.size - 16.0f / w);
+        p.set ("index", 0.0f, 0.0f);
+        programuse::draw();
+    }
+}
+
+// Pass 8: the processor's diagnostic log over the bottom-left corner.
+void TWNDLAudioProcessorEditor::drawlog()
+{
+    const juce::ScopedLock lock (audioprocessor.debugmutex);
+    font.draw_text (audioprocessor.debugtext);
+}

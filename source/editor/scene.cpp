@@ -1,0 +1,48 @@
+#include "editor/editor.h"
+
+#include "BinaryData.h"
+#include "editor_shaders.h"
+
+// The scene's GL objects, made when JUCE creates the context (and again whenever it creates one anew) and given
+// back through the framework when it closes.
+
+using namespace juce::gl;
+
+namespace
+{
+juce::String source (const char* data, int size)
+{
+    return juce::String::fromUTF8 (data, size);
+}
+} // namespace
+
+void TWNDLAudioProcessorEditor::newOpenGLContextCreated()
+{
+    using namespace editor_shaders;
+    regionshader = add_shader (source (region_vert, region_vertSize), source (region_frag, region_fragSize));
+    websiteshader = add_shader (source (website_vert, website_vertSize), source (website_frag, website_fragSize));
+    knobshader = add_shader (source (knob_vert, knob_vertSize), source (knob_frag, knob_fragSize));
+    feedbackshader = add_shader (source (feedback_vert, feedback_vertSize), source (feedback_frag, feedback_fragSize));
+    compositeshader = add_shader (source (composite_vert, composite_vertSize), source (composite_frag, composite_fragSize));
+    numbershader = add_shader (source (number_vert, number_vertSize), source (number_frag, number_fragSize));
+
+    add_texture (&maptexture, BinaryData::map_png, BinaryData::map_pngSize, GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE,
+                 GL_CLAMP_TO_EDGE);
+    add_texture (&numbertexture, BinaryData::numbers_png, BinaryData::numbers_pngSize, GL_NEAREST, GL_NEAREST,
+                 GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+
+    for (auto* buffer : { &echobuffers[0], &echobuffers[1], &mainbuffer })
+        add_frame_buffer (buffer, width, height, true, true, GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+
+    font.draw_init (&context, banner.load(), window_width.load(), window_height.load(), 0.0f, report_shader_error);
+    if (std::find (fonts.begin(), fonts.end(), &font) == fonts.end())
+        fonts.push_back (&font);
+
+    add_banner();
+    glGenBuffers (1, &array_buffer);
+}
+
+void TWNDLAudioProcessorEditor::openGLContextClosing()
+{
+    draw_close();
+}

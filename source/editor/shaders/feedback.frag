@@ -1,0 +1,46 @@
+#version 150 core
+in vec2 uv;
+in vec2 ruv;
+uniform sampler2D feedbacktex;
+uniform sampler2D maintex;
+uniform vec4 time;
+uniform float feedback;
+uniform float lowpass;
+uniform float chew;
+uniform float ratio;
+uniform vec2 res;
+out vec4 fragColor;
+vec2 hash(vec2 x) {
+	const vec2 k = vec2(0.3183099, 0.3678794);
+	x = x*k + k.yx;
+	return -1.0 + 2.0*fract(16.0*k*fract(x.x*x.y*(x.x+x.y)));
+}
+float noise(in vec2 p){
+	vec2 i = floor(p);
+	vec2 f = fract(p);
+
+	vec2 u = f*f*(3.0 - 2.0*f);
+
+	return mix(mix(dot(hash(i + vec2(0.0,0.0)), f - vec2(0.0,0.0)),
+				   dot(hash(i + vec2(1.0,0.0)), f - vec2(1.0,0.0)), u.x),
+			   mix(dot(hash(i + vec2(0.0,1.0)), f - vec2(0.0,1.0)),
+				   dot(hash(i + vec2(1.0,1.0)), f - vec2(1.0,1.0)), u.x), u.y);
+}
+vec4 sample(in sampler2D tex, in vec2 puv) {
+	if(puv.x < 0 || puv.x > 1 || puv.y < 0 || puv.y > 1) return vec4(0,0,0,1);
+	else return texture(tex,puv)*min(puv.x*res.x,1)*min(puv.y*res.y,1)*min((1-puv.x)*res.x,1)*min((1-puv.y)*res.y,1);
+}
+void main(){
+	vec2 nuv = uv;
+	if(chew > 0) nuv += vec2(noise(ruv*4),noise((ruv+2)*4))*chew;
+	vec2 col1 = sample(maintex,nuv+vec2(time.x*ratio,time.x)).rg;
+	vec2 col2 = sample(maintex,nuv+vec2(time.y*ratio,time.y)).rg;
+	fragColor   = sample(feedbacktex,nuv+vec2(time.z*ratio,time.z));
+	fragColor.g = sample(feedbacktex,nuv+vec2((time.w-.004*lowpass)*ratio,time.w)).g;
+	if(lowpass > 0) {
+		fragColor.r = fragColor.r*.5+sample(feedbacktex,nuv+vec2((time.z+.008*lowpass)*ratio,time.z)).r*.5;
+		fragColor.g = fragColor.g*.5+sample(feedbacktex,nuv+vec2((time.w+.004*lowpass)*ratio,time.w)).g*.5;
+		fragColor.b = fragColor.b*.5+sample(feedbacktex,nuv+vec2((time.z-.008*lowpass)*ratio,time.z)).b*.5;
+	}
+	fragColor   = vec4(vec3(col1.r,col2.r,col1.r)*vec3(col1.g,col2.g,col1.g)+(1-vec3(col1.g,col2.g,col1.g))*feedback*fragColor.rgb,1);
+}

@@ -1,0 +1,182 @@
+#include "wavekiln/wavekiln_gui.h"
+
+#include <cmath>
+
+using namespace juce::gl;
+
+wavekiln_gui::wavekiln_gui (juce::Component* editorcomponent, wavekiln_dsp* processor)
+    : dsp (processor), component (editorcomponent)
+{
+    report_shader_error = [this] (const juce::String& title, const juce::String& log) {
+        const auto message = log + "\n\nPlease mail me this info along with your graphics card and os details at "
+                             + support_email + ". THANKS!";
+        juce::MessageManager::callAsync ([title, message] {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message, "OK!");
+        });
+    };
+}
+
+wavekiln_gui::~wavekiln_gui() = default;
+
+std::shared_ptr<juce::OpenGLShaderProgram> wavekiln_gui::add_shader (const juce::String& vertex, const juce::String& fragment)
+{
+    auto program = std::make_shared<juce::OpenGLShaderProgram> (context);
+    wavekiln_program::compile (*program, vertex, fragment, report_shader_error);
+    shaders.push_back (program);
+    return program;
+}
+
+void wavekiln_gui::add_texture (juce::OpenGLTexture* texture, const char* data, int size, int min_filter, int mag_filter,
+                                int wrap_s, int wrap_t)
+{
+    texture->loadImage (juce::ImageCache::getFromMemory (data, size));
+    texture->bind();
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap_s);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap_t);
+    textures.push_back (texture);
+}
+
+void wavekiln_gui::add_frame_buffer (juce::OpenGLFrameBuffer* buffer, int bufferwidth, int bufferheight, bool scale_width,
+                                     bool scale_height, int min_filter, int mag_filter, int wrap_s, int wrap_t)
+{
+    frame_buffers.push_back ({ buffer, bufferwidth, bufferheight, scale_width, scale_height, min_filter, mag_filter,
+                               wrap_s, wrap_t });
+}
+
+void wavekiln_gui::draw_close()
+{
+    for (auto* texture : textures)
+        texture->release();
+    for (auto& program : shaders)
+        wavekiln_program::release (*program);
+    for (auto* f : fonts)
+        f->release();
+    for (auto& entry : frame_buffers)
+        entry.buffer->release();
+    glDeleteBuffers (1, &array_buffer);
+    array_buffer = 0;
+    // A context made again registers everything afresh and builds its buffers again, whatever the density; the
+    // lists do not grow with every reopening.
+    textures.clear();
+    shaders.clear();
+    fonts.clear();
+    frame_buffers.clear();
+    frame_buffers_ready = false;
+}
+
+void wavekiln_gui::init_gui()
+{
+    if (dsp->ui_scale.load() == -1.0)
+        dsp->set_ui_scale (default_scale);
+    const auto stored = (float) dsp->ui_scale.load();
+    dpi = stored;
+    ui_scales.replace ({ stored }, 0, stored);
+    read_display();
+    size_window (stored);
+
+    component->setOpaque (true);
+    context.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
+    context.setRenderer (this);
+    context.attachTo (*component);
+    startTimer (33);
+}
+
+void wavekiln_gui::draw_begin()
+{
+    const double renderscale = context.getRenderingScale();
+    if (renderscale != (double) last_render_scale.load())
+    {
+        last_render_scale = (float) renderscale;
+        if (scalable)
+            rebuild_scales (renderscale);
+        scale_changed = true;
+    }
+
+    const float density = scalable ? last_render_scale.load() * ui_scales.current() : last_render_scale.load();
+    dpi = density;
+    if (density != last_dpi.load() || ! frame_buffers_ready.load())
+    {
+        const bool rebuilding = frame_buffers_ready.load();
+        for (auto& entry : frame_buffers)
+        {
+            if (rebuilding && ! entry.scale_width && ! entry.scale_height)
+                continue;
+            if (rebuilding)
+                entry.buffer->release();
+            const float fw = entry.scale_width ? density : 1.0f;
+            const float fh = entry.scale_height ? density : 1.0f;
+            entry.buffer->initialise (context, (int) ((float) entry.width * fw), (int) ((float) entry.height * fh));
+            glBindTexture (GL_TEXTURE_2D, entry.buffer->getTextureID());
+            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, entry.min_filter);
+            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, entry.mag_filter);
+            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, entry.wrap_s);
+            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, entry.wrap_t);
+            entry.buffer->clear (juce::Colours::black);
+        }
+        frame_buffers_ready = true;
+    }
+    last_dpi = density;
+
+    glEnable (GL_BLEND);
+    glDisable (GL_DEPTH_TEST);
+    glDisable (GL_LINE_SMOOTH);
+    glBindBuffer (GL_ARRAY_BUFFER, array_buffer);
+    glBufferData (GL_ARRAY_BUFFER, sizeof (square), square, GL_DYNAMIC_DRAW);
+    glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    ++frames;
+}
+
+void wavekiln_gui::draw_end()
+{
+    std::function<void (juce::Image)> receiver;
+    {
+        const std::lock_guard<std::mutex> guard (snapshotlock);
+        receiver.swap (snapshotreceiver);
+    }
+    if (! receiver)
+        return;
+
+    GLint viewport[4] = {};
+    glGetIntegerv (GL_VIEWPORT, viewport);
+    const int w = viewport[2], h = viewport[3];
+    std::vector<juce::uint8> rgba ((size_t) (w * h * 4));
+    glBindFramebuffer (GL_FRAMEBUFFER, 0);
+    glPixelStorei (GL_PACK_ALIGNMENT, 1);
+    glReadPixels (viewport[0], viewport[1], w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+
+    // GL's rows run bottom-up.
+    juce::Image picture (juce::Image::RGB, w, h, false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const auto* p = &rgba[(size_t) (((h - 1 - y) * w + x) * 4)];
+            picture.setPixelAt (x, y, juce::Colour (p[0], p[1], p[2]));
+        }
+    receiver (picture);
+}
+
+void wavekiln_gui::request_snapshot (std::function<void (juce::Image)> receiver)
+{
+    const std::lock_guard<std::mutex> guard (snapshotlock);
+    snapshotreceiver = std::move (receiver);
+}
+
+void wavekiln_gui::tick()
+{
+    read_display();
+    if (show_banner)
+        banner_pos = (float) std::fmod ((double) banner_pos.load() + 0.0005, 1.0);
+    if (context.isAttached())
+        context.triggerRepaint();
+}
+
+void wavekiln_gui::shutdown()
+{
+    if (auto* tree = dsp->parameters())
+        for (const auto& id : listened_ids)
+            tree->removeParameterListener (id, this);
+    stopTimer();
+    context.detach();
+}

@@ -1,0 +1,333 @@
+// The editor's picture, read back from real frames: knobs and clock where their values and the local time put
+// them, the echo image drifting and fading as the delay does, ping-pong splitting it, reverse inverting it, the
+// tempo warning, and an editor that lives through many openings. Runs on an X display (Xvfb with Mesa).
+#include "editor/knobtable.h"
+#include "editorview.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+float brightness (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y).getPerceivedBrightness();
+}
+
+// A processor with its editor open, both at their defaults unless a test says otherwise.
+struct picture : testing::Test
+{
+    picture()
+    {
+        processor.ui_scale = 1.0;
+        processor.setPlayConfigDetails (2, 2, 48000, 512);
+        processor.prepareToPlay (48000, 512);
+    }
+
+    void set (const juce::String& id, float real)
+    {
+        auto* p = processor.paramtree.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (real));
+    }
+
+    // Opens the editor if needed and returns the window as it stands after `frames` more frames.
+    juce::Image frames (int count)
+    {
+        if (view == nullptr)
+            view = std::make_unique<editorview> (processor);
+        EXPECT_TRUE (view->frames (count)) << "no frames: run on a display with OpenGL 3.2";
+        return view->snapshot();
+    }
+
+    TWNDLAudioProcessor processor;
+    std::unique_ptr<editorview> view;
+};
+
+// A knob's centre and radius in window pixels at scale 1.
+knobtable::circle place (int knob)
+{
+    return knobtable::centre (knobtable::places[(size_t) knob]);
+}
+
+// The point at `fraction` of a knob's radius in the direction `angle` (radians, clockwise from straight up).
+juce::Point<int> along (const knobtable::circle& c, double angle, double fraction)
+{
+    return { (int) std::lround (c.cx + std::sin (angle) * fraction * c.r),
+             (int) std::lround (c.cy - std::cos (angle) * fraction * c.r) };
+}
+
+// Pixels of a picture that pass a test, inside a box.
+int count (const juce::Image& image, juce::Rectangle<int> box, const std::function<bool (juce::Colour)>& test)
+{
+    int n = 0;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            n += test (image.getPixelAt (x, y)) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST_F (picture, knobs_point_at_their_values)
+{
+    // With the mix dry no echo shows, so a knob's face is black but for its pointer.
+    set ("wet", 0.0f);
+    struct pointercase
+    {
+        const char* id;
+        int knob;
+        float real;
+        double angle;
+    };
+    const pointercase cases[] = {
+        { "feedback", 1, 0.5f, 0.0 },   { "feedback", 1, 0.0f, -2.75 }, { "feedback", 1, 1.0f, 2.75 },
+        { "chew", 8, 0.25f, -1.375 },   { "pingpong", 6, 1.0f, pi },    { "pingpong", 6, -0.5f, -pi / 2.0 },
+        { "lowpass", 10, 0.75f, 1.375 },
+    };
+    for (const auto& c : cases)
+    {
+        set (c.id, c.real);
+        const auto image = frames (3);
+        const auto k = place (c.knob);
+        const auto on = along (k, c.angle, 0.4), off = along (k, c.angle + pi, 0.4);
+        EXPECT_GT (brightness (image, on.x, on.y), 0.8f) << c.id << " at " << c.real;
+        EXPECT_LT (brightness (image, off.x, off.y), 0.2f) << c.id << " at " << c.real;
+    }
+}
+
+TEST_F (picture, the_clock_shows_the_local_time)
+{
+    setenv ("TZ", "UTC", 1);
+    tzset();
+    set ("wet", 0.0f);
+    frames (1);
+    // Most of the clock's face lies under other knobs and labels; these times point both hands, and the empty
+    // spot checked, at the parts of the face that show.
+    struct clockcase
+    {
+        int hour, minute;
+        double emptyangle;
+    };
+    for (const auto& c : { clockcase { 1, 40, 0.0 }, clockcase { 7, 5, 4.2 }, clockcase { 8, 0, 0.8 } })
+    {
+        const std::int64_t ms = ((std::int64_t) c.hour * 3600 + (std::int64_t) c.minute * 60) * 1000;
+        view->editor().pinnedclock = ms;
+        const auto image = frames (2);
+        const auto k = place (0);
+        const double minutehand = c.minute / 60.0 * 2.0 * pi;
+        const double hourhand = (c.minute / 60.0 + c.hour) / 12.0 * 2.0 * pi;
+        for (const auto& [angle, reach] : { std::pair { minutehand, 0.6 }, std::pair { hourhand, 0.2 } })
+        {
+            const auto on = along (k, angle, reach);
+            EXPECT_GT (brightness (image, on.x, on.y), 0.8f) << c.hour << ":" << c.minute << ", hand at " << angle;
+        }
+        const auto empty = along (k, c.emptyangle, 0.45);
+        EXPECT_LT (brightness (image, empty.x, empty.y), 0.2f) << c.hour << ":" << c.minute;
+    }
+    unsetenv ("TZ");
+    tzset();
+}
+
+TEST_F (picture, reverse_inverts_the_picture_and_darkens_the_readouts)
+{
+    // The time read-out sits on the time knob's face, under its centre.
+    const auto k = place (2);
+    const juce::Rectangle<int> readout ((int) k.cx - 14, 262, 28, 22);
+    for (const float r : { 0.0f, 1.0f })
+    {
+        set ("reverse", r);
+        const auto image = frames (3);
+        const float corner = brightness (image, 8, 8);
+        const int bright = count (image, readout, [] (juce::Colour c) { return c.getPerceivedBrightness() > 0.8f; });
+        const int dark = count (image, readout, [] (juce::Colour c) { return c.getPerceivedBrightness() < 0.2f; });
+        if (r == 0.0f)
+        {
+            EXPECT_LT (corner, 0.1f);
+            EXPECT_GT (bright, 10) << "white digits on the black face";
+            EXPECT_GT (dark, bright);
+        }
+        else
+        {
+            EXPECT_GT (corner, 0.9f) << "black turns white";
+            EXPECT_GT (dark, 10) << "black digits on the white face";
+            EXPECT_GT (bright, dark);
+        }
+    }
+}
+
+TEST_F (picture, tempo_warning_when_the_synced_length_is_too_long)
+{
+    // Sixteen eighths at 60 BPM ask for eight seconds; at 120 BPM they are four.
+    set ("sync", 16.0f);
+    const auto k = place (2);
+    const juce::Rectangle<int> warning ((int) k.cx - 60, 246, 120, 24);
+    const auto red = [] (juce::Colour c) { return c.getFloatRed() > 0.8f && c.getFloatGreen() < 0.2f && c.getFloatBlue() < 0.2f; };
+    processor.hostbpm = 60.0f;
+    EXPECT_GT (count (frames (3), warning, red), 40);
+    processor.hostbpm = 120.0f;
+    EXPECT_EQ (count (frames (3), warning, red), 0);
+}
+
+namespace
+{
+// What the echo adds to the picture: a frame with the mix wet against the same frame dry.
+struct echo
+{
+    juce::Image wet, dry;
+
+    float added (int x, int y) const
+    {
+        return std::max (0.0f, brightness (wet, x, y) - brightness (dry, x, y));
+    }
+};
+} // namespace
+
+TEST_F (picture, the_echo_drifts_by_the_delay_time_and_fades_by_the_feedback)
+{
+    // A time of 0.6 is 0.36 of the longest delay; the echo moves 0.36 / 4 + 0.005 of the picture per frame, left
+    // and down by the same number of pixels.
+    set ("time", 0.6f);
+    set ("lowpass", 0.0f);
+    set ("modamp", 0.0f);
+    const double step = (0.36 * 0.25 + 0.005) * 465.0;
+    const auto take = [this] (float feedback) {
+        set ("feedback", feedback);
+        set ("wet", 1.0f);
+        echo e;
+        e.wet = frames (40);
+        set ("wet", 0.0f);
+        e.dry = frames (3);
+        return e;
+    };
+
+    // With no feedback the echo is one copy of the solid foreground, moved by one step.
+    const auto single = take (0.0f);
+    const auto matches = [&] (const echo& e, double shift) {
+        int visible = 0, found = 0;
+        for (int y = 0; y < 465; y += 2)
+            for (int x = 0; x < 507; x += 2)
+            {
+                if (single.added (x, y) < 0.5f)
+                    continue;
+                ++visible;
+                const int sx = x + (int) std::lround (shift), sy = y - (int) std::lround (shift);
+                found += sx < 507 && sy >= 0 && brightness (e.dry, sx, sy) > 0.5f ? 1 : 0;
+            }
+        return std::pair { visible, found };
+    };
+    const auto [visible, found] = matches (single, step);
+    ASSERT_GT (visible, 50) << "the echo shows somewhere";
+    EXPECT_GT (found, visible * 8 / 10) << "where the echo shows, the foreground is one step up and to the right";
+    EXPECT_LT (matches (single, step * 1.6).second, visible / 2) << "and not at another distance";
+
+    // Feedback keeps the older copies: more of the echo shows.
+    const auto many = take (0.9f);
+    double one = 0.0, more = 0.0;
+    for (int y = 0; y < 465; ++y)
+        for (int x = 0; x < 507; ++x)
+        {
+            one += single.added (x, y);
+            more += many.added (x, y);
+        }
+    EXPECT_GT (more, one * 1.5);
+}
+
+TEST_F (picture, ping_pong_splits_the_echo_between_the_channels)
+{
+    // The echo's red is the left channel, its green the right: ping-pong at one end leaves one side's repeat almost
+    // in place, hidden under what it repeats, while the other side's drifts away.
+    set ("time", 0.6f);
+    set ("lowpass", 0.0f);
+    set ("feedback", 0.0f);
+    set ("wet", 1.0f);
+    const juce::Rectangle<int> scene (0, 0, 507, 465);
+    const auto onlyred = [] (juce::Colour c) { return c.getFloatRed() > 0.4f && c.getFloatGreen() < 0.1f; };
+    const auto onlygreen = [] (juce::Colour c) { return c.getFloatGreen() > 0.4f && c.getFloatRed() < 0.1f; };
+    for (const float pingpong : { 0.0f, 1.0f, -1.0f })
+    {
+        set ("pingpong", pingpong);
+        const auto image = frames (5);
+        const int reds = count (image, scene, onlyred), greens = count (image, scene, onlygreen);
+        SCOPED_TRACE (testing::Message() << "ping-pong " << pingpong << ": " << reds << " red-only and " << greens
+                                         << " green-only pixels");
+        if (pingpong == 0.0f)
+        {
+            EXPECT_LT (reds + greens, 50);
+        }
+        else
+        {
+            const int drifting = pingpong > 0.0f ? reds : greens, staying = pingpong > 0.0f ? greens : reds;
+            EXPECT_GT (drifting, 200);
+            EXPECT_GT (drifting, 3 * staying);
+        }
+    }
+}
+
+TEST_F (picture, the_editor_lives_through_many_openings)
+{
+    set ("wet", 0.0f);
+    const auto k = place (1);
+    const auto pointer = along (k, 0.0, 0.4);
+    for (int i = 0; i < 50; ++i)
+    {
+        view.reset();
+        const auto image = frames (1);
+        ASSERT_TRUE (image.isValid()) << "opening " << i;
+        if (i % 10 == 0)
+        {
+            ASSERT_GT (brightness (image, pointer.x, pointer.y), 0.8f) << "opening " << i;
+        }
+    }
+
+    // Taken off the screen and put back, the context is made anew and the picture is still right.
+    auto& e = view->editor();
+    e.removeFromDesktop();
+    editorview::pump (50);
+    e.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    e.setVisible (true);
+    const auto image = frames (3);
+    EXPECT_GT (brightness (image, pointer.x, pointer.y), 0.8f);
+    EXPECT_EQ (e.textures.size(), 3u) << "the map, the glyph strip and the banner, registered once";
+    EXPECT_EQ (e.frame_buffers.size(), 3u);
+}
+
+TEST_F (picture, the_diagnostic_log_is_drawn_over_the_bottom_left_corner)
+{
+    // A still scene (a pinned clock, no echo) before and after one log line: only the cells of that line change,
+    // the last line ending just above the notice strip, each cell darkened and its letters white.
+    set ("wet", 0.0f);
+    frames (1);
+    view->editor().pinnedclock = 0;
+    const auto before = frames (3);
+    processor.debug ("loaded");
+    const auto after = frames (3);
+
+    // The notice strip under the scene scrolls on its own; the scene above it must be still but for the log.
+    const int strip = 21, height = 486;
+    const int bottom = (int) std::lround ((1.0 - (double) strip / height) * 0.99 * height); // where the last line ends
+    juce::Rectangle<int> changed;
+    int white = 0;
+    for (int y = 0; y < height - strip; ++y)
+        for (int x = 0; x < 507; ++x)
+            if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+            {
+                changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
+                white += after.getPixelAt (x, y).getPerceivedBrightness() > 0.9f ? 1 : 0;
+            }
+    juce::String line;
+    {
+        const juce::ScopedLock lock (processor.debugmutex);
+        line = juce::StringArray::fromLines (processor.debugtext)[19];
+    }
+    ASSERT_TRUE (line.endsWith (" loaded"));
+    const int characters = line.length();
+    EXPECT_GE (changed.getX(), 4);
+    EXPECT_LE (changed.getRight(), 6 + 8 * characters);
+    EXPECT_NEAR (changed.getBottom(), bottom, 2);
+    EXPECT_GE (changed.getY(), bottom - 17);
+    EXPECT_GT (white, 20);
+}

@@ -1,0 +1,77 @@
+// The editor open while the host plays and automates. The audio thread runs blocks and changes parameters, as host
+// automation does (which runs the editor's parameter callback on the audio thread too); the message thread runs the
+// editor's timer, changes parameters as gestures do and switches the interface scale; JUCE's GL thread draws. This
+// binary is built with ThreadSanitizer: any value those threads share without an atomic or a hand-over is reported
+// and fails the run.
+#include "editorview.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+struct tempo : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (90.0);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+void set (TWNDLAudioProcessor& p, int index, float normalized)
+{
+    p.getParameters()[index]->setValueNotifyingHost (normalized);
+}
+} // namespace
+
+TEST (threads, editor_audio_and_automation_share_nothing_unsafely)
+{
+    TWNDLAudioProcessor processor;
+    processor.ui_scale = 1.0;
+    tempo head;
+    processor.setPlayHead (&head);
+    processor.setPlayConfigDetails (2, 2, 48000, 256);
+    processor.prepareToPlay (48000, 256);
+
+    editorview view (processor);
+    ASSERT_TRUE (view.frames (2)) << "no frames: run on a display with OpenGL 3.2";
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int b = 0; ! stop.load(); ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (ch, i, 0.5f * (float) std::sin (0.02 * (b * 256 + i) + ch));
+            // Every parameter in turn, the switches and randomize too.
+            if (b % 4 == 0)
+                set (processor, (b / 4) % TWNDLAudioProcessor::parametercount, (float) ((b * 37) % 100) / 99.0f);
+            processor.processBlock (buffer, midi);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    auto& editor = view.editor();
+    for (int i = 0; i < 90; ++i)
+    {
+        ASSERT_TRUE (view.frames (1));
+        set (processor, (i * 5) % 12, (float) (i % 10) / 9.0f);
+        if (i % 30 == 15)
+            editor.choose_scale (editor.ui_scales.selected() == 0 ? 1 : 0);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_GT (editor.frames.load(), 90);
+}
