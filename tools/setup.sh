@@ -9,7 +9,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth libgl1-mesa-dri libx11-dev libxcursor-dev
     qtractor
-    fonts-league-spartan unifont libpng-dev
+    fonts-league-spartan unifont libpng-dev fonts-roboto libxtst-dev
 )
 
 missing=()

@@ -28,6 +28,8 @@ void plugin::guidestroy()
     if (editor == nullptr)
         return;
     editor->removeComponentListener (this);
+    // A menu still open would outlive the editor it belongs to; dismissed, it answers with nothing chosen.
+    juce::PopupMenu::dismissAllActiveMenus();
     processor->editorBeingDeleted (editor.get());
     editor.reset();
 }

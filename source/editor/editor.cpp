@@ -4,6 +4,27 @@
 
 #include <cmath>
 
+namespace
+{
+// What the menu's foot says about each knob, before it is wrapped to the menu's width.
+const char* const knobhelp[] = {
+    "",
+    "The amount of the output that goes back into the input.\nWhen turned all the way an infinite delay is created.",
+    "The amount of time before the signal repeats in milliseconds.\nCan be BPM synced by holding CTRL while dragging.",
+    "Frequency of LFO on the delay time.",
+    "Amplitude of LFO on the delay time.",
+    "Mix between the processed and unprocessed signal.",
+    "Shortens the initial delay for the left or right channels.\nIf set to 'PRE' this also affects the feedback, "
+    "creating interesting polyrythmic patterns.",
+    "Changes the pitch (in semitones) of a pitch shifting effect, applied with each repeat of the signal.\nCan be set "
+    "to a microtonal value by holding CTRL while dragging.",
+    "An effect which adds gating and harmonics, applied on every repeat to create a \"chewing\" effect.\nAlso exists "
+    "as an independent plugin under the name SKWZ.",
+    "Blends between forward and revered versions of the delay.",
+    "Applies a low-pass filter, reducing higher frequencies with every repeat.",
+};
+} // namespace
+
 TWNDLAudioProcessorEditor::TWNDLAudioProcessorEditor (TWNDLAudioProcessor& owner, int count, pluginpreset program,
                                                       pluginparams params)
     : juce::AudioProcessorEditor (owner), wavekiln_gui (this, &owner), audioprocessor (owner)
@@ -27,6 +48,7 @@ TWNDLAudioProcessorEditor::TWNDLAudioProcessorEditor (TWNDLAudioProcessor& owner
         k.lineheight = place.lineheight;
         k.key = (float) place.key / 16.0f;
         k.paramindex = place.row;
+        k.description = lookandfeel.add_line_breaks (knobhelp[i], 0);
         if (place.row < 0)
             continue;
 
@@ -59,13 +81,23 @@ TWNDLAudioProcessorEditor::TWNDLAudioProcessorEditor (TWNDLAudioProcessor& owner
         listen (id);
 
     levelfollower.reset (0.0, 0.9, 1);
+    openpage = [] (const juce::URL& page) { page.launchInDefaultBrowser(); };
     look_n_feel = &lookandfeel;
     init_gui();
 }
 
 TWNDLAudioProcessorEditor::~TWNDLAudioProcessorEditor()
 {
+    // An open menu answers "dismissed", which changes nothing, before its look goes away with the editor.
+    juce::PopupMenu::dismissAllActiveMenus();
     shutdown();
+}
+
+juce::RangedAudioParameter& TWNDLAudioProcessorEditor::parameter (const juce::String& id) const
+{
+    auto* p = audioprocessor.paramtree.getParameter (id);
+    jassert (p != nullptr);
+    return *p;
 }
 
 void TWNDLAudioProcessorEditor::listen (const juce::String& id)

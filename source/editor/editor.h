@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/knob.h"
+#include "editor/looknfeel.h"
 #include "functions/functions.h"
 #include "processor/processor.h"
 #include "wavekiln/wavekiln_gui.h"
@@ -31,6 +32,28 @@ public:
 
     void recalclabels();
 
+    // The pointer (message thread). Knobs are dragged, double-clicked and wheeled; the hold, quality and POST/PRE
+    // switches toggle on the press; the logo opens the maker's page for a press and release on it; the right
+    // button opens the menu.
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+    // The control under a point of the window, in logical pixels: 1 ... 10 a knob, -2 POST/PRE, -3 quality, -4 hold,
+    // -5 the logo, -1 nothing.
+    int hittest (juce::Point<int> position) const;
+
+    // The right-click menu for the control `hover` names, and what its items do.
+    juce::PopupMenu buildmenu();
+    void menuresult (int id);
+
+    // Opens the maker's web page; tests replace it so that no browser starts.
+    std::function<void (const juce::URL&)> openpage;
+
     // Milliseconds since the epoch the clock shows instead of the system clock's; -1 for the system clock. Tests pin
     // it.
     std::atomic<std::int64_t> pinnedclock { -1 };
@@ -47,6 +70,14 @@ public:
     std::atomic<bool> postfeedbackstate { true };
     std::atomic<bool> holdstate { false };
 
+    // The running knob drag (message thread).
+    int held = 0;
+    float dragstart = 0.0f;
+    bool finemode = false;
+    float dragslack = 0.0f;
+    juce::Point<int> pressposition;
+    bool dragging = false;
+
     std::array<std::atomic<int>, 3> pitchglyphs {};
     std::atomic<int> pitchglyphcount { 0 };
     std::array<std::atomic<int>, 5> timeglyphs {};
@@ -59,7 +90,7 @@ public:
 
 private:
     TWNDLAudioProcessor& audioprocessor;
-    wavekiln_look_n_feel lookandfeel;
+    LookNFeel lookandfeel;
 
     juce::OpenGLTexture maptexture, numbertexture;
     std::shared_ptr<juce::OpenGLShaderProgram> regionshader, websiteshader, knobshader, feedbackshader,
@@ -71,6 +102,11 @@ private:
     juce::OpenGLFrameBuffer mainbuffer;
 
     void listen (const juce::String& id);
+    juce::RangedAudioParameter& parameter (const juce::String& id) const;
+    // Sets a switch from its mirror and names the undo step by the new state.
+    void toggle (std::atomic<bool>& mirror, const char* id, const char* on, const char* off);
+    // Help text of the hot areas, for the menu's foot.
+    static juce::String areahelp (int code);
 
     // The passes of a frame (renderpass.cpp).
     void drawregions();

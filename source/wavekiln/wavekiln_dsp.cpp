@@ -94,6 +94,21 @@ void wavekiln_dsp::debug (juce::String text, bool)
     debugtext = joined;
 }
 
+void wavekiln_dsp::begin_transaction()
+{
+    if (parametertree != nullptr)
+        parametertree->copyState();
+    undomanager.beginNewTransaction();
+}
+
+void wavekiln_dsp::end_transaction (const juce::String& name)
+{
+    if (parametertree != nullptr)
+        parametertree->copyState();
+    undomanager.setCurrentTransactionName (name);
+    undomanager.beginNewTransaction();
+}
+
 void wavekiln_dsp::listento (const juce::String& id)
 {
     parametertree->addParameterListener (id, this);

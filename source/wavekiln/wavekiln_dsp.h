@@ -25,6 +25,12 @@ public:
     // The parameter tree, for an editor that listens to it.
     juce::AudioProcessorValueTreeState* parameters() const noexcept { return parametertree; }
 
+    // Undo steps for gestures (message thread). The parameter tree copies parameter values into its state, and so
+    // into the undo history, only on a timer; both calls copy them first, so every change lands in the step it
+    // belongs to. `end_transaction` names the step now open and begins the next.
+    void begin_transaction();
+    void end_transaction (const juce::String& name);
+
     // Stores a newly chosen interface scale for every later instance of this user (message thread).
     void set_ui_scale (double scale);
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -18,22 +21,43 @@ int childcount (Display* display, Window window)
         XFree (children);
     return (int) count;
 }
+
+// A host's window on the X display, with the module loaded. As hosts do, X errors are noted rather than ending the
+// process: on a bare Xvfb without a window manager, window-manager properties the editor's window asks about do not
+// exist.
+struct hostwindow : testing::Test
+{
+    void SetUp() override
+    {
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        display = XOpenDisplay (nullptr);
+        ASSERT_NE (display, nullptr) << "no X display: run under xvfb-run";
+        parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1100, 1000, 0, 0, 0);
+        XMapWindow (display, parent);
+        XSync (display, False);
+        std::string error;
+        m = claphost::module::load (TWNDL_CLAP_PATH, error);
+        ASSERT_NE (m, nullptr) << error;
+    }
+
+    void TearDown() override
+    {
+        m.reset();
+        if (display == nullptr)
+            return;
+        XDestroyWindow (display, parent);
+        XCloseDisplay (display);
+    }
+
+    Display* display = nullptr;
+    Window parent = 0;
+    std::unique_ptr<claphost::module> m;
+};
 } // namespace
 
-TEST (clapgui, embedded_editor_lives_and_dies_in_the_host_window)
+TEST_F (hostwindow, embedded_editor_lives_and_dies_in_the_host_window)
 {
-    // As hosts do, X errors are noted rather than ending the process: on a bare Xvfb without a window manager,
-    // window-manager properties the editor's window asks about do not exist.
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    Display* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr) << "no X display: run under xvfb-run";
-    const Window parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 600, 0, 0, 0);
-    XMapWindow (display, parent);
-    XSync (display, False);
-
     std::string error;
-    auto m = claphost::module::load (TWNDL_CLAP_PATH, error);
-    ASSERT_NE (m, nullptr) << error;
     {
         claphost::instance p (*m, "com.fernlight.TWNDL", error);
         ASSERT_TRUE (p.ok()) << error;
@@ -73,7 +97,67 @@ TEST (clapgui, embedded_editor_lives_and_dies_in_the_host_window)
         XSync (display, False);
         EXPECT_EQ (childcount (display, parent), 0) << "destroying the editor takes its window away";
     }
-    m.reset();
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
+}
+
+TEST_F (hostwindow, a_knob_dragged_with_the_mouse_reaches_the_host_as_a_gesture)
+{
+    // The pointer itself, through the X server: moved over the feedback knob, pressed, dragged up and released.
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE (XTestQueryExtension (display, &event, &error, &major, &minor)) << "the X server has no XTEST";
+    std::string message;
+    {
+        claphost::instance p (*m, "com.fernlight.TWNDL", message);
+        ASSERT_TRUE (p.ok()) << message;
+        const auto* gui = p.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        ASSERT_TRUE (gui->create (p.raw(), CLAP_WINDOW_API_X11, false));
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE (gui->get_size (p.raw(), &w, &h));
+        clap_window_t window {};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = parent;
+        ASSERT_TRUE (gui->set_parent (p.raw(), &window));
+        ASSERT_TRUE (gui->show (p.raw()));
+        p.pump (800); // the editor acts on the pointer once it has drawn a frame
+
+        // The feedback knob's centre, design pixels times the editor's scale, from the editor window's corner.
+        const double scale = w / 507.0;
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree (display, parent, &root, &up, &children, &count);
+        ASSERT_EQ (count, 1u);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, children[0], root, (int) (302.6 * scale), (int) (289.8 * scale), &x, &y, &child);
+        XFree (children);
+
+        const auto moveto = [&] (int px, int py) {
+            XTestFakeMotionEvent (display, -1, px, py, 0);
+            XSync (display, False);
+            p.pump (30);
+        };
+        moveto (x, y);
+        XTestFakeButtonEvent (display, 1, True, 0);
+        XSync (display, False);
+        p.pump (50);
+        for (int step = 1; step <= 8; ++step)
+            moveto (x, y - 5 * step);
+        XTestFakeButtonEvent (display, 1, False, 0);
+        XSync (display, False);
+        p.pump (200);
+
+        p.outputvalues.clear();
+        p.flush ({});
+        const auto feedback = claphost::hashedid ("feedback");
+        std::vector<uint16_t> types;
+        for (const auto& g : p.outputgestures)
+            if (g.param_id == feedback)
+                types.push_back (g.header.type);
+        EXPECT_EQ (types, (std::vector<uint16_t> { CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_GESTURE_END }));
+        double value = 0.0;
+        ASSERT_TRUE (p.value (feedback, value));
+        EXPECT_GT (value, 0.6) << "the drag raised the feedback from its default 0.5";
+
+        gui->destroy (p.raw());
+        p.pump (100);
+    }
 }

@@ -1,8 +1,9 @@
 // The editor open while the host plays and automates. The audio thread runs blocks and changes parameters, as host
 // automation does (which runs the editor's parameter callback on the audio thread too); the message thread runs the
-// editor's timer, changes parameters as gestures do and switches the interface scale; JUCE's GL thread draws. This
+// editor's timer, drags knobs with the mouse and switches the interface scale; JUCE's GL thread draws. This
 // binary is built with ThreadSanitizer: any value those threads share without an atomic or a hand-over is reported
 // and fails the run.
+#include "editor/knobtable.h"
 #include "editorview.h"
 
 #include <gtest/gtest.h>
@@ -62,13 +63,29 @@ TEST (threads, editor_audio_and_automation_share_nothing_unsafely)
         }
     });
 
+    // The mouse drags knob after knob on the message thread meanwhile.
     auto& editor = view.editor();
+    const auto event = [&] (juce::Point<float> at, juce::Point<float> down, int modifiers) {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys (modifiers),
+                                 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor, now, down, now, 1, at != down);
+    };
+    const int left = juce::ModifierKeys::leftButtonModifier;
     for (int i = 0; i < 90; ++i)
     {
         ASSERT_TRUE (view.frames (1));
         set (processor, (i * 5) % 12, (float) (i % 10) / 9.0f);
         if (i % 30 == 15)
             editor.choose_scale (editor.ui_scales.selected() == 0 ? 1 : 0);
+
+        const auto c = knobtable::centre (knobtable::places[(size_t) (1 + i % 10)]);
+        const float s = editor.ui_scales.current();
+        const juce::Point<float> at (c.cx * s, c.cy * s);
+        editor.mouseMove (event (at, at, 0));
+        editor.mouseDown (event (at, at, left));
+        for (int step = 1; step <= 3; ++step)
+            editor.mouseDrag (event (at + juce::Point<float> (0.0f, (float) (-7 * step)), at, left));
+        editor.mouseUp (event (at + juce::Point<float> (0.0f, -21.0f), at, left));
     }
     stop = true;
     audio.join();

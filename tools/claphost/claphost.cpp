@@ -108,6 +108,9 @@ struct outputlist
             auto& self = *static_cast<outputlist*> (l->ctx);
             if (e->space_id == CLAP_CORE_EVENT_SPACE_ID && e->type == CLAP_EVENT_PARAM_VALUE)
                 self.owner.outputvalues.push_back (*reinterpret_cast<const clap_event_param_value_t*> (e));
+            if (e->space_id == CLAP_CORE_EVENT_SPACE_ID
+                && (e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || e->type == CLAP_EVENT_PARAM_GESTURE_END))
+                self.owner.outputgestures.push_back (*reinterpret_cast<const clap_event_param_gesture_t*> (e));
             return true;
         };
     }

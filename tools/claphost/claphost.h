@@ -85,6 +85,7 @@ public:
     std::vector<std::pair<clap_id, uint32_t>> timers;
     std::vector<std::pair<uint32_t, uint32_t>> resizerequests;
     std::vector<clap_event_param_value_t> outputvalues;
+    std::vector<clap_event_param_gesture_t> outputgestures;
     std::atomic<int> flushrequests { 0 };
     std::atomic<int> dirtymarks { 0 };
     std::atomic<int> callbacks { 0 };

@@ -1,0 +1,77 @@
+#include "editor/editor.h"
+
+#include <cmath>
+
+// The right-click menu: copy and paste the current program as preset text, randomize, choose the interface scale,
+// and at its foot the help text of the control that was clicked.
+
+namespace
+{
+enum items
+{
+    copyitem = 1,
+    pasteitem = 2,
+    randomizeitem = 3,
+    firstscale = 21,
+    helpitem = -1
+};
+} // namespace
+
+juce::String TWNDLAudioProcessorEditor::areahelp (int code)
+{
+    switch (code)
+    {
+        case -4: return "Disables input and sets feedback to 100%, thus holding the current sound until disabled.";
+        case -3: return "Turns oversampling on/off";
+        case -5: return "Trust the process!";
+        case -2:
+            return "If set to 'POST', the ping-pong knob shortens the initial delay for the left or right channels.\n"
+                   "If set to 'PRE' this also affects the feedback, creating interesting polyrythmic patterns.";
+        default: return {};
+    }
+}
+
+juce::PopupMenu TWNDLAudioProcessorEditor::buildmenu()
+{
+    juce::PopupMenu scales;
+    const auto list = ui_scales.all();
+    const size_t current = ui_scales.selected();
+    for (size_t k = 0; k < list.size(); ++k)
+    {
+        const double percent = (double) list[k] * 100.0;
+        const auto whole = (int) std::trunc (percent + std::copysign (0.5, percent));
+        scales.addItem (firstscale + (int) k, juce::String (whole) + "%", true, k == current);
+    }
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookandfeel);
+    menu.addItem (copyitem, "'Copy preset");
+    const auto clipboard = juce::SystemClipboard::getTextFromClipboard();
+    menu.addItem (pasteitem, "'Paste preset", audioprocessor.is_valid_preset_string (clipboard, ','));
+    menu.addItem (randomizeitem, "'Randomize");
+    menu.addSeparator();
+    menu.addSubMenu ("'Scale", scales);
+
+    const int code = hover.load();
+    const juce::String help = code >= 1 ? knobs[(size_t) code].description
+                                        : code <= -2 ? lookandfeel.add_line_breaks (areahelp (code), 0) : juce::String();
+    if (help.isNotEmpty())
+    {
+        menu.addSeparator();
+        menu.addItem (helpitem, "'" + help, false, false);
+    }
+    return menu;
+}
+
+void TWNDLAudioProcessorEditor::menuresult (int id)
+{
+    const int current = audioprocessor.getCurrentProgram();
+    if (id >= firstscale)
+        choose_scale ((size_t) (id - firstscale));
+    else if (id == randomizeitem)
+        audioprocessor.randomize();
+    else if (id == pasteitem)
+        audioprocessor.set_preset (juce::SystemClipboard::getTextFromClipboard(), current, ',', false);
+    else if (id == copyitem)
+        juce::SystemClipboard::copyTextToClipboard (audioprocessor.get_preset (current, ','));
+}
