@@ -344,6 +344,16 @@ TEST_F (interaction, the_menu)
     EXPECT_TRUE (scales[0].isTicked);
     EXPECT_FALSE (scales[1].isTicked);
 
+    // On a display of density 2 the list starts at half size; percentages round halves up.
+    editor().ui_scales.replace ({ 0.5f, 0.625f, 0.75f }, 1, 0.5f);
+    const auto dense = items (*items (editor().buildmenu())[4].subMenu);
+    ASSERT_EQ (dense.size(), 3u);
+    EXPECT_EQ (dense[0].text, "50%");
+    EXPECT_EQ (dense[1].text, "63%");
+    EXPECT_EQ (dense[2].text, "75%");
+    EXPECT_TRUE (dense[1].isTicked);
+    editor().ui_scales.replace (list, 0, 1.0f);
+
     // On the hold switch: its help text at the foot, wrapped, in lines narrower than the menu's limit.
     editor().hover = -4;
     main = items (editor().buildmenu());
@@ -553,4 +563,19 @@ TEST_F (interaction, the_timer_moves_the_bounce_the_wipe_and_the_labels)
     std::thread host ([this] { set ("feedback", 0.123f); });
     host.join();
     EXPECT_NEAR (e.knobs[1].value.load(), 0.123f, 1e-6f);
+}
+
+TEST_F (interaction, a_menu_outlives_its_editor_harmlessly)
+{
+    // The editor closes while its menu is open: the menu is dismissed with it, answers "nothing chosen", and nothing
+    // changes.
+    open();
+    const auto program = processor.programs[0].values;
+    const auto fb = knob (1);
+    editor().mouseMove (event (fb, fb, 0));
+    editor().mouseDown (event (fb, fb, right));
+    view.reset();
+    editorview::pump (50);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "no menu is left open";
+    EXPECT_EQ (processor.programs[0].values, program);
 }
