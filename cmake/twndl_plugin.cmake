@@ -33,6 +33,12 @@ target_include_directories(TWNDL PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)
 
 target_compile_definitions(TWNDL PUBLIC ${TWNDL_JUCE_DEFINITIONS} ${TWNDL_SETTINGS_DEFINITIONS})
 
+# The LV2 metadata names the maker's mailbox as a mailto: IRI (after JUCE's helper has written it).
+add_custom_command(TARGET TWNDL_LV2 POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DTTL=$<TARGET_FILE_DIR:TWNDL_LV2>/dsp.ttl -DEMAIL=${TWNDL_SUPPORT_EMAIL}
+            -P ${CMAKE_CURRENT_LIST_DIR}/twndl_lv2mbox.cmake
+    VERBATIM)
+
 # Debian's patched JUCE headers bring their own LV2 URI default unless the wrapper sees ours too.
 target_compile_definitions(TWNDL PRIVATE JucePlugin_LV2URI="${TWNDL_LV2_URI}")
 target_compile_definitions(TWNDL_LV2 PRIVATE JucePlugin_LV2URI="${TWNDL_LV2_URI}")

@@ -65,7 +65,10 @@ set(TWNDL_JUCE_DEFINITIONS
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_MODAL_LOOPS_PERMITTED=0)
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    # JACK (and PipeWire's JACK) for the standalone application; the library is loaded when the app starts, so
+    # the app still runs where JACK is absent.
+    JUCE_JACK=1)
 
 # The plug-in's code and the JUCE modules it needs as one static library, for the builds that instrument all of it
 # (fuzzing, ThreadSanitizer); further sources may follow the target's name.

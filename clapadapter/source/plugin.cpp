@@ -220,7 +220,14 @@ const void* plugin::extension (const char* id)
         [] (const clap_plugin_t*, double) { return true; }, // JUCE follows the display's scale itself
         [] (const clap_plugin_t* p, uint32_t* w, uint32_t* h) { return of (p).guisize (w, h); },
         [] (const clap_plugin_t*) { return false; },
-        [] (const clap_plugin_t*, clap_gui_resize_hints_t*) { return false; },
+        // The editor sizes itself (by its interface scale); the host may not stretch it.
+        [] (const clap_plugin_t*, clap_gui_resize_hints_t* hints) {
+            if (hints == nullptr)
+                return false;
+            *hints = {};
+            return true;
+        },
+        // Whatever size the host proposes, the closest the editor can take is its own.
         [] (const clap_plugin_t* p, uint32_t* w, uint32_t* h) { return of (p).guisize (w, h); },
         [] (const clap_plugin_t* p, uint32_t w, uint32_t h) {
             uint32_t cw = 0, ch = 0;

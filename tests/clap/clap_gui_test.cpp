@@ -80,6 +80,15 @@ TEST_F (hostwindow, embedded_editor_lives_and_dies_in_the_host_window)
         EXPECT_GT (w, 0u);
         EXPECT_GT (h, 0u);
 
+        // A host asks how the editor may be resized, and what size fits a proposal: not at all, and its own.
+        clap_gui_resize_hints_t hints { true, true, true, 3, 4 };
+        ASSERT_TRUE (gui->get_resize_hints (p.raw(), &hints));
+        EXPECT_FALSE (hints.can_resize_horizontally || hints.can_resize_vertically || hints.preserve_aspect_ratio);
+        uint32_t aw = 2000, ah = 100;
+        ASSERT_TRUE (gui->adjust_size (p.raw(), &aw, &ah));
+        EXPECT_EQ (aw, w);
+        EXPECT_EQ (ah, h);
+
         clap_window_t window {};
         window.api = CLAP_WINDOW_API_X11;
         window.x11 = parent;
