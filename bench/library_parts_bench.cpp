@@ -1,5 +1,6 @@
 // The libraries the engine builds on, measured alone, so the share of our own code in the full chain is visible.
 #include "processor/delayline.h"
+#include "processor/oversampler.h"
 #include "rtf.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -19,7 +20,7 @@ void fill (juce::AudioBuffer<float>& b)
             b.setSample (c, i, 0.5f * std::sin (0.01f * (float) (i + 7 * c)));
 }
 
-// The engine's 2x oversampler, up and down, as the feedback chain uses it.
+// JUCE's 2x oversampler, up and down, as the feedback chain used it before it had its own.
 void oversampler_up_and_down (benchmark::State& state)
 {
     const int channels = (int) state.range (0);
@@ -36,6 +37,24 @@ void oversampler_up_and_down (benchmark::State& state)
         auto up = os.processSamplesUp (b);
         benchmark::DoNotOptimize (up.getChannelPointer (0));
         os.processSamplesDown (b);
+    }
+    reportrealtimefactor (state, block / rate);
+}
+
+// The engine's own 2x oversampler (the same filters, two channels per instruction), up and down.
+void own_oversampler_up_and_down (benchmark::State& state)
+{
+    const int channels = (int) state.range (0);
+    const double rate = (double) state.range (1);
+    halfbandoversampler os;
+    os.prepare (channels, block);
+    juce::AudioBuffer<float> buffer (channels, block);
+    fill (buffer);
+    for (auto _ : state)
+    {
+        os.up (buffer.getArrayOfReadPointers(), block);
+        benchmark::DoNotOptimize (os.work()[0]);
+        os.down (buffer.getArrayOfWritePointers(), block);
     }
     reportrealtimefactor (state, block / rate);
 }
@@ -91,6 +110,7 @@ void interpolated_delay_loop (benchmark::State& state)
 } // namespace
 
 BENCHMARK (oversampler_up_and_down)->Args ({ 2, 48000 })->Args ({ 2, 96000 });
+BENCHMARK (own_oversampler_up_and_down)->Args ({ 2, 48000 })->Args ({ 2, 96000 });
 BENCHMARK (soundtouch_shift)->Args ({ 2, 48000 })->Args ({ 2, 96000 });
 BENCHMARK (interpolated_delay_loop)->Args ({ 2, 48000 })->Args ({ 2, 96000 });
 

@@ -12,6 +12,7 @@ set(TWNDL_SOURCES
     source/processor/state.cpp
     source/processor/presets.cpp
     source/processor/reset.cpp
+    source/processor/oversampler.cpp
     source/processor/pitchstage.cpp
     source/processor/shifterservice.cpp
     source/processor/block.cpp

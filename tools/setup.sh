@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the tools need; does nothing when all are present.
+# Installs the Debian packages the build, the tests and the tools need, and any further packages named on the
+# command line (a benchmark's peers); does nothing when all are present.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
     qtractor
     fonts-league-spartan unifont libpng-dev fonts-roboto libxtst-dev
     lilv-utils libjack-jackd2-dev jackd2
+    "$@"
 )
 
 missing=()

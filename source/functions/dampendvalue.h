@@ -25,11 +25,28 @@ public:
         samplerate = rate;
     }
 
-    double nextvalue (double target, int lane)
+    // A spring's constants, which depend only on its time and the rate.
+    struct spring
     {
-        double& p = position[(size_t) lane];
-        double& v = velocity[(size_t) lane];
+        double omega = 0.0;
+        double e = 0.0;
+        int rate = 0;
+    };
 
+    static spring springfor (double time, int rate)
+    {
+        spring s;
+        const double t = std::max (time, 0.0001);
+        s.omega = 2.0 / t;
+        const double x = s.omega / rate;
+        s.e = 1.0 / (1.0 + x + 0.48 * x * x + 0.235 * x * x * x);
+        s.rate = rate;
+        return s;
+    }
+
+    // One step of a lane whose position and velocity a caller's loop keeps in its own variables.
+    static double step (double target, double& p, double& v, const spring& s)
+    {
         // A lane at rest on its target stays there: the full step below gives exactly this, so skipping it
         // changes nothing but the time it takes.
         if (v == 0.0 && p == target)
@@ -39,12 +56,10 @@ public:
             return target;
         }
 
-        if (dampentime != steptime || samplerate != steprate)
-            prepare();
         const double c = p - target;
-        const double tmp = (v + omega * c) / samplerate;
-        double newvelocity = (v - omega * tmp) * e;
-        double out = target + (c + tmp) * e;
+        const double tmp = (v + s.omega * c) / s.rate;
+        double newvelocity = (v - s.omega * tmp) * s.e;
+        double out = target + (c + tmp) * s.e;
 
         // A step that would reach or cross the target lands on it and stops there.
         if ((target - p > 0.0) == (out > target))
@@ -58,21 +73,28 @@ public:
         return out;
     }
 
-private:
-    // The spring's constants depend only on the time and the rate, which rarely change.
-    void prepare()
+    // The constants for the current time and rate.
+    const spring& constants()
     {
-        steptime = dampentime;
-        steprate = samplerate;
-        const double t = std::max (dampentime, 0.0001);
-        omega = 2.0 / t;
-        const double x = omega / samplerate;
-        e = 1.0 / (1.0 + x + 0.48 * x * x + 0.235 * x * x * x);
+        if (dampentime != steptime || samplerate != current.rate)
+        {
+            steptime = dampentime;
+            current = springfor (dampentime, samplerate);
+        }
+        return current;
     }
 
+    double nextvalue (double target, int lane)
+    {
+        double& p = position[(size_t) lane];
+        double& v = velocity[(size_t) lane];
+        if (v == 0.0 && p == target)
+            return step (target, p, v, current);
+        return step (target, p, v, constants());
+    }
+
+private:
     double steptime = -1.0;
-    int steprate = 0;
-    double omega = 0.0;
-    double e = 0.0;
+    spring current;
 };
 } // namespace functions

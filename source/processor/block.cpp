@@ -84,12 +84,12 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         // d. The work block: the loop input, at twice the rate while oversampling.
         const bool over = oversamplingactive;
         const bool highrate = samplerate > 96000;
-        juce::dsp::AudioBlock<float> chunkblock (feedbackbuffer.getArrayOfWritePointers(), (size_t) channelcount,
-                                                 (size_t) n);
-        juce::dsp::AudioBlock<float> work = over ? oversampler->processSamplesUp (chunkblock) : chunkblock;
-        const int worklength = (int) work.getNumSamples();
+        float* const* loop = feedbackbuffer.getArrayOfWritePointers();
+        if (over)
+            oversampler.up (loop, n);
+        const int worklength = over ? 2 * n : n;
         for (int ch = 0; ch < channelcount; ++ch)
-            channelpointers[(size_t) ch] = work.getChannelPointer ((size_t) ch);
+            channelpointers[(size_t) ch] = over ? oversampler.work()[ch] : loop[ch];
 
         // e. DC blocker, limiter, clip and chew, at the work rate.
         condition (channelpointers.data(), worklength);
@@ -97,9 +97,9 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         // f. Above 96 kHz the shifter runs at the host rate: come down before it.
         if (over && highrate)
         {
-            oversampler->processSamplesDown (chunkblock);
+            oversampler.down (loop, n);
             for (int ch = 0; ch < channelcount; ++ch)
-                channelpointers[(size_t) ch] = feedbackbuffer.getWritePointer (ch);
+                channelpointers[(size_t) ch] = loop[ch];
         }
 
         // g. Pitch.
@@ -108,7 +108,7 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
         // h. Otherwise come down after it.
         if (over && ! highrate)
-            oversampler->processSamplesDown (chunkblock);
+            oversampler.down (loop, n);
 
         // i. Lowpass, at the host rate.
         lowpassfilter (n);
@@ -145,7 +145,7 @@ double TWNDLAudioProcessor::blocktempo (double storedtempo)
 }
 
 // Stage 1: the glided normalised time of every channel, modulated by the LFO. The values all channels share are
-// worked out once per sample first; then each channel runs through the chunk on its own.
+// worked out once per sample first; then each channel runs through the chunk on its own, its glide held in locals.
 void TWNDLAudioProcessor::delaytimes (int n)
 {
     auto& specs = paramtable.specs;
@@ -161,32 +161,44 @@ void TWNDLAudioProcessor::delaytimes (int n)
 
         if (firstblock && k == 0)
             moddamp.position[0] = amount;
-        const double a = delaymodulation::depth (moddamp.nextvalue (amount, 0));
-        w.depth[(size_t) k] = a;
-        w.offset[(size_t) k] = lfo.next (live[row::modfreq], a, samplerate);
+        w.depth[(size_t) k] = delaymodulation::depth (moddamp.nextvalue (amount, 0));
     }
+    lfo.run (live[row::modfreq], w.depth.data(), w.offset.data(), n, samplerate);
     lastoffset = w.offset[(size_t) n - 1];
     lastdepth = w.depth[(size_t) n - 1];
 
+    const auto& spring = timedamp.constants();
+    const double* base = w.base.data();
+    const double* depth = w.depth.data();
+    const double* offset = w.offset.data();
+    const float* pp = w.pingpong.data();
+    const float* post = w.post.data();
     for (int ch = 0; ch < channelcount; ++ch)
     {
         const auto c = (size_t) ch;
         const double place = channelposition[c];
+        double scaledlast = lastscaled[c];
+        double target = lasttarget[c];
+        double position = timedamp.position[c];
+        double velocity = timedamp.velocity[c];
         float* times = timebuffer.getWritePointer (ch);
         for (int k = 0; k < n; ++k)
         {
-            const auto i = (size_t) k;
-            const double scaled = w.base[i] * pingpong::prescale (place, channelcount, w.pingpong[i], w.post[i]);
-            if (scaled != lastscaled[c])
+            const double scaled = base[k] * pingpong::prescale (place, channelcount, pp[k], post[k]);
+            if (scaled != scaledlast)
             {
-                lastscaled[c] = scaled;
-                lasttarget[c] = delaytime::wholesamples (scaled, samplerate);
+                scaledlast = scaled;
+                target = delaytime::wholesamples (scaled, samplerate);
             }
             if (firstblock && k == 0)
-                timedamp.position[c] = lasttarget[c];
-            const double g = timedamp.nextvalue (lasttarget[c], ch);
-            times[k] = (float) (g * (1.0 - w.depth[i]) + w.offset[i]);
+                position = target;
+            const double g = functions::dampendvalue::step (target, position, velocity, spring);
+            times[k] = (float) (g * (1.0 - depth[k]) + offset[k]);
         }
+        lastscaled[c] = scaledlast;
+        lasttarget[c] = target;
+        timedamp.position[c] = position;
+        timedamp.velocity[c] = velocity;
     }
 }
 
@@ -210,6 +222,9 @@ void TWNDLAudioProcessor::feedbacktap (juce::AudioBuffer<float>& host, int start
 
     const double length = delay.length;
     const int writeposition = delay.writeposition;
+    const double* latency = w.latency.data();
+    const float* feedback = w.feedback.data();
+    const float* hold = w.hold.data();
     for (int ch = 0; ch < channelcount; ++ch)
     {
         // A channel the shifter passes unshifted has no latency to make up for.
@@ -220,42 +235,64 @@ void TWNDLAudioProcessor::feedbacktap (juce::AudioBuffer<float>& host, int start
         const float* line = delay.delaybuffer.getReadPointer (ch);
         for (int k = 0; k < n; ++k)
         {
-            const auto i = (size_t) k;
-            const double distance = delaytime::tapdistance (times[k], samplerate, compensation * w.latency[i]);
+            const double distance = delaytime::tapdistance (times[k], samplerate, compensation * latency[k]);
             const float tap = delay.read (line, (float) ((double) (writeposition + k) - distance + length));
             // Non-finite host samples (NaN, infinity) would circulate in the loop forever: they count as silence,
             // in the loop and in the dry signal alike.
             if (! std::isfinite (dry[k]))
                 dry[k] = 0.0f;
-            const float f = w.feedback[i];
-            const float h = w.hold[i];
+            const float f = feedback[k];
+            const float h = hold[k];
             const float in = (1.0f - h) * dry[k] + tap * (1.0f - (1.0f - f) * (1.0f - h));
             loop[k] = juce::jlimit (-loopceiling, loopceiling, in);
         }
     }
 }
 
-// Stage 4: DC blocker, limiter and clip, then chew, in place on the work block.
+// Stage 4: DC blocker, limiter and clip, then chew, in place on the work block. The channels are independent, so
+// each runs through the block on its own with its memories in locals.
 void TWNDLAudioProcessor::condition (float* const* block, int length)
 {
     auto& chewramp = paramtable.specs[row::chew];
-    auto& amounts = shared.chew;
-    for (int j = 0; j < length; ++j)
-        amounts[(size_t) j] = advance (chewramp, livevalues.values[row::chew]);
-
-    // Sample by sample across the channels: the filters are recursive, and the channels' chains can overlap.
+    auto& w = shared;
+    bool chewing = false;
     for (int j = 0; j < length; ++j)
     {
-        const float c = amounts[(size_t) j];
+        const float c = advance (chewramp, livevalues.values[row::chew]);
+        w.chew[(size_t) j] = c;
         if (c > 0.0f)
-            chewstage.setamount (c);
-        for (int ch = 0; ch < channelcount; ++ch)
         {
-            float o = conditioning::apply (block[ch][j], dcfilter, limiterdamp, ch);
-            if (c > 0.0f)
-                o = (float) chewstage.shape (o);
-            block[ch][j] = o;
+            chewstage.setamount (c);
+            w.chewdeadzone[(size_t) j] = chewstage.deadzone();
+            w.chewexponent[(size_t) j] = chewstage.exponent();
+            chewing = true;
         }
+    }
+
+    // The limiter falls with its short spring and recovers with its long one.
+    const auto attack = functions::dampendvalue::springfor (0.01, limiterdamp.samplerate);
+    const auto release = functions::dampendvalue::springfor (0.1, limiterdamp.samplerate);
+    for (int ch = 0; ch < channelcount; ++ch)
+    {
+        const auto c = (size_t) ch;
+        conditioning::channel state { dcfilter.coefficient, dcfilter.lastinput[c], dcfilter.lastoutput[c],
+                                      limiterdamp.position[c], limiterdamp.velocity[c] };
+        float* x = block[ch];
+        if (chewing)
+            for (int j = 0; j < length; ++j)
+            {
+                const float o = state.apply (x[j], attack, release);
+                x[j] = w.chew[(size_t) j] > 0.0f
+                           ? (float) chew::shapewith (o, w.chewdeadzone[(size_t) j], w.chewexponent[(size_t) j])
+                           : o;
+            }
+        else
+            for (int j = 0; j < length; ++j)
+                x[j] = state.apply (x[j], attack, release);
+        dcfilter.lastinput[c] = state.lastinput;
+        dcfilter.lastoutput[c] = state.lastoutput;
+        limiterdamp.position[c] = state.gain;
+        limiterdamp.velocity[c] = state.gainvelocity;
     }
 }
 
@@ -272,14 +309,15 @@ void TWNDLAudioProcessor::lowpassfilter (int n)
     }
     if (! any)
         return;
-    float* const* x = feedbackbuffer.getArrayOfWritePointers();
-    for (int k = 0; k < n; ++k)
+    const double* a = poles.data();
+    for (int ch = 0; ch < channelcount; ++ch)
     {
-        const double a = poles[(size_t) k];
-        if (a < 0.0)
-            continue;
-        for (int ch = 0; ch < channelcount; ++ch)
-            x[ch][k] = lowpass::filter (x[ch][k], a, lowpassstate[(size_t) ch]);
+        float* x = feedbackbuffer.getWritePointer (ch);
+        double state = lowpassstate[(size_t) ch];
+        for (int k = 0; k < n; ++k)
+            if (a[k] >= 0.0)
+                x[k] = lowpass::filter (x[k], a[k], state);
+        lowpassstate[(size_t) ch] = state;
     }
 }
 
@@ -315,27 +353,40 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
         w.drygain[i] = drygain;
     }
 
-    // The meter takes the dry samples in the order they arrive, before the mix replaces them.
+    // The meter takes the dry samples in the order they arrive, before the mix replaces them, up to two seconds'
+    // worth of samples between two reads.
     const int meterlimit = 2 * samplerate;
-    for (int k = 0; k < n && levelcountlocal < meterlimit; ++k)
-        for (int ch = 0; ch < channelcount && levelcountlocal < meterlimit; ++ch)
-        {
-            const float dry = host.getReadPointer (ch, start)[k];
-            levelsumlocal += std::min (dry * dry, 1.0f);
-            ++levelcountlocal;
-        }
+    if (levelcountlocal < meterlimit)
+    {
+        const float* const* dry = host.getArrayOfReadPointers();
+        for (int k = 0; k < n && levelcountlocal < meterlimit; ++k)
+            for (int ch = 0; ch < channelcount && levelcountlocal < meterlimit; ++ch)
+            {
+                const float d = dry[ch][start + k];
+                levelsumlocal += std::min (d * d, 1.0f);
+                ++levelcountlocal;
+            }
+    }
 
     const float pp = live[row::pingpong];
     const float q = live[row::pingpostfeedback];
     const double length = delay.length;
     const int firstposition = delay.writeposition;
+    const auto& spring = postdamp.constants();
+    const double* latency = w.latency.data();
+    const double* reverse = w.reverse.data();
+    const double* reversegains = w.reversegain.data();
+    const double* forwardgains = w.forwardgain.data();
+    const double* wetgains = w.wetgain.data();
+    const double* drygains = w.drygain.data();
     for (int ch = 0; ch < channelcount; ++ch)
     {
         const auto c = (size_t) ch;
         const double compensation = pitchstage::shifts (ch) ? 1.0 : 0.0;
         const double target = pingpong::posttarget (channelposition[c], channelcount, pp, q);
-        if (firstblock)
-            postdamp.position[c] = target;
+        double position = firstblock ? target : postdamp.position[c];
+        double velocity = postdamp.velocity[c];
+        int& counter = reversecounter[c];
         const float* times = timebuffer.getReadPointer (ch);
         const float* loop = feedbackbuffer.getReadPointer (ch);
         float* out = host.getWritePointer (ch, start);
@@ -343,23 +394,24 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
         int writeposition = firstposition;
         for (int k = 0; k < n; ++k)
         {
-            const auto i = (size_t) k;
-            const double e = postdamp.nextvalue (target, ch);
+            const double e = functions::dampendvalue::step (target, position, velocity, spring);
             const double t = times[k];
-            const double r = w.reverse[i];
-            const double reversed = r > 0.0 ? reverseread (line, ch, writeposition, t, e) : 0.0;
+            const double r = reverse[k];
+            const double reversed = r > 0.0 ? reverseread (line, counter, writeposition, t, e) : 0.0;
             double forward = 0.0;
             if (r < 1.0)
             {
-                const double distance = delaytime::tapdistance (e * t, samplerate, compensation * w.latency[i]);
+                const double distance = delaytime::tapdistance (e * t, samplerate, compensation * latency[k]);
                 forward = delay.read (line, (float) ((double) writeposition - distance + length));
             }
-            out[k] = (float) ((w.reversegain[i] * reversed + w.forwardgain[i] * forward) * w.wetgain[i]
-                              + w.drygain[i] * (double) out[k]);
+            out[k] = (float) ((reversegains[k] * reversed + forwardgains[k] * forward) * wetgains[k]
+                              + drygains[k] * (double) out[k]);
             line[writeposition] = loop[k];
             if (++writeposition >= delay.length)
                 writeposition = 0;
         }
+        postdamp.position[c] = position;
+        postdamp.velocity[c] = velocity;
     }
     for (int k = 0; k < n; ++k)
         delay.advance();
@@ -367,10 +419,9 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
 
 // The reversed reading: a reader per channel that runs backwards through the newest part of the line, one delay
 // period at a time, with a short equal-power crossfade at each restart.
-double TWNDLAudioProcessor::reverseread (const float* line, int ch, int writeposition, double t, double e)
+double TWNDLAudioProcessor::reverseread (const float* line, int& counter, int writeposition, double t, double e)
 {
     const double period = samplerate * (t * delaytime::span + delaytime::shortest);
-    int& counter = reversecounter[(size_t) ch];
     counter += 2;
     if (counter >= period)
         counter = 0;

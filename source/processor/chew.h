@@ -16,11 +16,13 @@ public:
         if (c == amount)
             return;
         amount = c;
-        deadzone = std::pow (0.75 * c, 10.0);
-        exponent = 3.0 / (1.0 - 0.73 * c) - 3.0;
+        dead = std::pow (0.75 * c, 10.0);
+        power = 3.0 / (1.0 - 0.73 * c) - 3.0;
     }
 
-    double shape (double o) const { return shapewith (o, deadzone, exponent); }
+    double shape (double o) const { return shapewith (o, dead, power); }
+    double deadzone() const { return dead; }
+    double exponent() const { return power; }
 
     // The stage computed from scratch, for one sample.
     static double shape (double o, double c)
@@ -28,7 +30,7 @@ public:
         return shapewith (o, std::pow (0.75 * c, 10.0), 3.0 / (1.0 - 0.73 * c) - 3.0);
     }
 
-private:
+    // The stage for a dead zone p and an exponent k.
     static double shapewith (double o, double p, double k)
     {
         const double v = (o - std::clamp (o, -p, p)) / (1.0 - p);
@@ -40,7 +42,8 @@ private:
         return std::clamp (v * g, -1.0, 1.0);
     }
 
+private:
     double amount = -1.0;
-    double deadzone = 0.0;
-    double exponent = 0.0;
+    double dead = 0.0;
+    double power = 0.0;
 };

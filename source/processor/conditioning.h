@@ -9,20 +9,25 @@
 // loop exceeds full scale and recovers with a 100 ms spring, then a hard clip for what the gain has not caught.
 namespace conditioning
 {
-inline float limit (float s, functions::dampendvalue& limiterdamp, int channel)
+// One channel's memories, held in locals while the channel runs through a block.
+struct channel
 {
-    // Within full scale the target is exactly 1, without the division.
-    const double magnitude = (double) std::abs (s);
-    const double target = magnitude <= 1.0 ? 1.0 : std::min (1.0, 1.0 / std::max (magnitude, 0.000001));
-    limiterdamp.dampentime = limiterdamp.position[(size_t) channel] > target ? 0.01 : 0.1;
-    const double g = limiterdamp.nextvalue (target, channel);
-    const double o = std::clamp ((double) s * g, -1.0, 1.0);
-    return (float) o;
-}
+    double coefficient;
+    double lastinput, lastoutput;
+    double gain, gainvelocity;
 
-inline float apply (float x, dc_filter& dc, functions::dampendvalue& limiterdamp, int channel)
-{
-    const float s = (float) dc.filter ((double) x, channel);
-    return limit (s, limiterdamp, channel);
-}
+    float apply (float x, const functions::dampendvalue::spring& attack, const functions::dampendvalue::spring& release)
+    {
+        const double y = (double) x - lastinput + coefficient * lastoutput;
+        lastinput = (double) x;
+        lastoutput = y;
+        const float s = (float) y;
+
+        // Within full scale the target is exactly 1, without the division.
+        const double magnitude = (double) std::abs (s);
+        const double target = magnitude <= 1.0 ? 1.0 : std::min (1.0, 1.0 / std::max (magnitude, 0.000001));
+        const double g = functions::dampendvalue::step (target, gain, gainvelocity, gain > target ? attack : release);
+        return (float) std::clamp ((double) s * g, -1.0, 1.0);
+    }
+};
 } // namespace conditioning

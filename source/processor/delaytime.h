@@ -53,8 +53,10 @@ struct delaymodulation
     // Depth from the glided modulation amount: at most 0.36 of the normalised range.
     static double depth (double glidedamount) { return glidedamount * glidedamount * glidedamount * glidedamount * 0.36; }
 
-    // Advances the phase by one sample at (0.15 + 1.4 m)^2 Hz and returns the offset 0..a.
-    double next (double frequencyknob, double a, int samplerate)
+    // Advances the phase by n samples at (0.15 + 1.4 m)^2 Hz and writes the offsets 0..a of each sample's depth a.
+    // The sine turns as a phasor, started from the exact sine at the chunk's first sample: n rotations add a few
+    // units of rounding, far below what the float delay times can hold.
+    void run (double frequencyknob, const double* depth, double* offset, int n, int samplerate)
     {
         if (frequencyknob != knob || samplerate != rate)
         {
@@ -62,16 +64,32 @@ struct delaymodulation
             rate = samplerate;
             const double root = 0.15 + 1.4 * frequencyknob;
             increment = root * root / samplerate;
+            turncos = std::cos (twopi * increment);
+            turnsin = std::sin (twopi * increment);
         }
-        // The phase stays in 0..1 and the step is below 1, so this is exactly fmod (phase + step, 1).
-        lfophase += increment;
-        if (lfophase >= 1.0)
-            lfophase -= 1.0;
-        return a > 0.0 ? a * (0.5 + 0.5 * std::sin (6.283185307179586 * lfophase)) : 0.0;
+        double first = lfophase + increment;
+        if (first >= 1.0)
+            first -= 1.0;
+        double s = std::sin (twopi * first);
+        double c = std::cos (twopi * first);
+        for (int k = 0; k < n; ++k)
+        {
+            // The phase stays in 0..1 and the step is below 1, so this is exactly fmod (phase + step, 1).
+            lfophase += increment;
+            if (lfophase >= 1.0)
+                lfophase -= 1.0;
+            const double a = depth[k];
+            offset[k] = a > 0.0 ? a * (0.5 + 0.5 * s) : 0.0;
+            const double turned = s * turncos + c * turnsin;
+            c = c * turncos - s * turnsin;
+            s = turned;
+        }
     }
 
 private:
     double knob = -1.0;
     int rate = 0;
     double increment = 0.0;
+    double turncos = 1.0, turnsin = 0.0;
+    static constexpr double twopi = 6.283185307179586;
 };

@@ -7,6 +7,7 @@
 #include "processor/handover.h"
 #include "processor/lowpass.h"
 #include "processor/messagethreadtask.h"
+#include "processor/oversampler.h"
 #include "processor/pitchstage.h"
 #include "processor/pluginparams.h"
 #include "wavekiln/wavekiln.h"
@@ -105,7 +106,7 @@ public:
     juce::AudioBuffer<float> timebuffer;
     juce::AudioBuffer<float> feedbackbuffer;
     std::vector<float*> channelpointers;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    halfbandoversampler oversampler;
     pitchstage pitch;
     delaymodulation lfo;
     chew chewstage;
@@ -147,13 +148,14 @@ private:
     void lowpassfilter (int n);
     void outputstage (juce::AudioBuffer<float>& host, int start, int n, double latencytarget, float& levelsumlocal,
                       int& levelcountlocal);
-    double reverseread (const float* line, int ch, int writeposition, double t, double e);
+    double reverseread (const float* line, int& counter, int writeposition, double t, double e);
 
     // Per-sample values a stage shares between its channels, one entry per chunk sample.
     struct chunkwork
     {
         std::vector<double> base, depth, offset, latency, reverse, reversegain, forwardgain, wetgain, drygain, pole;
         std::vector<float> pingpong, post, feedback, hold, chew;
+        std::vector<double> chewdeadzone, chewexponent;
 
         void resize (int n)
         {
@@ -162,6 +164,8 @@ private:
             for (auto* v : { &pingpong, &post, &feedback, &hold })
                 v->assign ((size_t) n, 0.0f);
             chew.assign (2 * (size_t) n, 0.0f); // at the work rate
+            chewdeadzone.assign (2 * (size_t) n, 0.0);
+            chewexponent.assign (2 * (size_t) n, 0.0);
         }
     };
     chunkwork shared;

@@ -81,11 +81,7 @@ void TWNDLAudioProcessor::reseteverything()
 
     engineready = true;
 
-    auto fresh = std::make_unique<juce::dsp::Oversampling<float>> (
-        (size_t) channelcount, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-    oversampler = std::move (fresh);
-    oversampler->initProcessing ((size_t) maxchunk);
-    oversampler->setUsingIntegerLatency (true);
+    oversampler.prepare (channelcount, maxchunk);
 
     setoversampling (oversamplingactive);
 }
@@ -99,7 +95,7 @@ void TWNDLAudioProcessor::setoversampling (bool on)
     {
         if (channelcount < 1)
             return;
-        oversampler->reset();
+        oversampler.reset();
     }
     oversamplingactive = on;
     const int factor = oversamplingfactor();

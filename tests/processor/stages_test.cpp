@@ -1,7 +1,10 @@
-// The engine's stages on their own: the chew curve, the cached coefficients, the delay line's read.
+// The engine's stages on their own: the chew curve, the cached coefficients, the delay line's read, the LFO.
 #include "processor/chew.h"
 #include "processor/delayline.h"
+#include "processor/delaytime.h"
 #include "processor/lowpass.h"
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -108,4 +111,40 @@ TEST (stages, delay_line_read_interpolates_and_wraps)
     line.resize (1, 5);
     EXPECT_EQ (line.writeposition, 3) << "a new length keeps the write position, wrapped";
     EXPECT_EQ (line.read (0, 2.0f), 0.0f) << "and silences the line";
+}
+
+TEST (stages, lfo_phasor_follows_the_exact_sine)
+{
+    // Chunks of every length the engine uses, the knob and the depth moving between them, at three rates: every
+    // offset within a hair of a * (0.5 + 0.5 sin (2 pi phase)) with the phase stepped sample by sample, and the
+    // phase itself carried exactly.
+    for (int rate : { 44100, 48000, 192000 })
+    {
+        delaymodulation lfo;
+        double phase = 0.0, worst = 0.0;
+        std::vector<double> depth (512), offset (512);
+        for (int chunk = 0; chunk < 600; ++chunk)
+        {
+            const int n = 1 + (chunk * 131) % 512;
+            const double knob = chunk % 50 < 25 ? 1.0 : (chunk % 7) / 7.0;
+            for (int k = 0; k < n; ++k)
+                depth[(size_t) k] = (chunk % 5 == 0 && k < n / 2) ? 0.0 : 0.36 * (0.5 + 0.5 * std::sin (0.01 * (chunk * 512 + k)));
+            lfo.run (knob, depth.data(), offset.data(), n, rate);
+            const double root = 0.15 + 1.4 * knob;
+            for (int k = 0; k < n; ++k)
+            {
+                phase += root * root / rate;
+                if (phase >= 1.0)
+                    phase -= 1.0;
+                const double a = depth[(size_t) k];
+                const double exact = a > 0.0 ? a * (0.5 + 0.5 * std::sin (6.283185307179586 * phase)) : 0.0;
+                if (a == 0.0)
+                    ASSERT_EQ (offset[(size_t) k], 0.0);
+                worst = std::max (worst, std::abs (offset[(size_t) k] - exact));
+            }
+            ASSERT_EQ (lfo.lfophase, phase) << rate << " " << chunk;
+        }
+        // A float delay time resolves about 6e-8 of the range; the phasor stays a million times finer.
+        EXPECT_LT (worst, 1.0e-13) << rate;
+    }
 }

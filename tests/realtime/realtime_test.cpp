@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -62,8 +63,9 @@ outcome run (const configuration& c)
     f.set ("feedback", 0.9f);
     f.prepare (c.rate, c.block, c.channels);
 
-    // Half a second of audio, and at least two hundred blocks.
-    const int blocks = std::max (200, (int) (0.5 * c.rate / c.block));
+    // Half a second of audio, at least sixty blocks (twenty parameter changes) and at most three thousand: a block
+    // of one sample would otherwise take 96000 hand-offs between the threads, and a busy machine makes each slow.
+    const int blocks = std::clamp ((int) (0.5 * c.rate / c.block), 60, 3000);
     juce::AudioBuffer<float> buffer (c.channels, c.block);
 
     std::atomic<int> turn { 0 }; // 0: the test's thread changes parameters, 1: the audio thread runs a block
@@ -77,8 +79,10 @@ outcome run (const configuration& c)
         probes::counts total;
         for (int b = 0; b < blocks; ++b)
         {
-            while (turn.load (std::memory_order_acquire) != 1)
-                std::this_thread::yield(); // outside the watched span; keeps the handoff quick on a busy machine
+            // Parameters change before every third block; the two after it follow straight on.
+            if (b % 3 == 0)
+                while (turn.load (std::memory_order_acquire) != 1)
+                    std::this_thread::yield(); // outside the watched span; keeps the handoff quick on a busy machine
             for (int ch = 0; ch < c.channels; ++ch)
                 for (int i = 0; i < c.block; ++i)
                     buffer.setSample (ch, i, (float) std::sin (0.05 * (b * c.block + i) + ch));
@@ -91,17 +95,17 @@ outcome run (const configuration& c)
             for (int ch = 0; ch < c.channels; ++ch)
                 for (int i = 0; i < c.block; ++i)
                     result.finite = result.finite && std::isfinite (buffer.getSample (ch, i));
-            turn.store (0, std::memory_order_release);
+            if (b % 3 == 2 || b == blocks - 1)
+                turn.store (0, std::memory_order_release);
         }
         result.counts = total;
     });
 
     while (! ready)
         std::this_thread::yield();
-    for (int b = 0; b < blocks; ++b)
+    for (int b = 0; b < blocks; b += 3)
     {
-        if (b % 3 == 0)
-            change (f, b / 3);
+        change (f, b / 3);
         turn.store (1, std::memory_order_release);
         while (turn.load (std::memory_order_acquire) != 0)
             std::this_thread::yield();

@@ -22,10 +22,12 @@ public:
     static void pump (int milliseconds);
 
     // Runs the message loop until `count` more frames have been rendered; false if that takes over `timeout` ms.
-    bool frames (int count, int timeout = 10000);
+    // The timeouts only catch an editor that stopped drawing: software rendering on a busy machine can take a
+    // few hundred milliseconds a frame.
+    bool frames (int count, int timeout = 60000);
 
     // The window's pixels as the next frame leaves them; an empty image if no frame comes within `timeout` ms.
-    juce::Image snapshot (int timeout = 10000);
+    juce::Image snapshot (int timeout = 60000);
 
 private:
     TWNDLAudioProcessor& owner;
