@@ -52,13 +52,13 @@ TWNDLAudioProcessorEditor::TWNDLAudioProcessorEditor (TWNDLAudioProcessor& owner
         if (place.row < 0)
             continue;
 
-        const auto& spec = params.specs[(size_t) place.row];
-        k.id = spec.id;
-        k.name = spec.name;
-        k.rangemin = spec.rangemin;
-        k.rangemax = spec.rangemax;
+        const auto& rowinfo = params.specs[(size_t) place.row];
+        k.id = rowinfo.id;
+        k.name = rowinfo.name;
+        k.rangemin = rowinfo.rangemin;
+        k.rangemax = rowinfo.rangemax;
         k.value = (program.values[(size_t) place.row] - k.rangemin) / (k.rangemax - k.rangemin);
-        k.resetvalue = (spec.defaultval - k.rangemin) / (k.rangemax - k.rangemin);
+        k.resetvalue = (rowinfo.defaultval - k.rangemin) / (k.rangemax - k.rangemin);
         listen (k.id);
     }
 

@@ -269,9 +269,8 @@ void TWNDLAudioProcessor::condition (float* const* block, int length)
         }
     }
 
-    // The limiter falls with its short spring and recovers with its long one.
-    const auto attack = functions::dampendvalue::springfor (0.01, limiterdamp.samplerate);
-    const auto release = functions::dampendvalue::springfor (0.1, limiterdamp.samplerate);
+    const auto& attack = limiterattack;
+    const auto& release = limiterrelease;
     for (int ch = 0; ch < channelcount; ++ch)
     {
         const auto c = (size_t) ch;

@@ -116,6 +116,8 @@ public:
     functions::dampendvalue postdamp;
     functions::dampendvalue moddamp;
     functions::dampendvalue limiterdamp;
+    // The limiter's two springs (falling fast, recovering slowly), worked out when its rate changes.
+    functions::dampendvalue::spring limiterattack, limiterrelease;
     functions::dampendvalue latencydamp;
     dc_filter dcfilter;
     std::vector<double> lowpassstate;

@@ -103,6 +103,8 @@ void TWNDLAudioProcessor::setoversampling (bool on)
     auto& chew = paramtable.specs[row::chew];
     chew.smoother.reset ((double) factor * samplerate, chew.ramptime);
     limiterdamp.samplerate = factor * samplerate;
+    limiterattack = functions::dampendvalue::springfor (0.01, limiterdamp.samplerate);
+    limiterrelease = functions::dampendvalue::springfor (0.1, limiterdamp.samplerate);
     dcfilter.init (factor * samplerate, channelcount);
 
     if (samplerate <= 96000)
