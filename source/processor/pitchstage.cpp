@@ -82,16 +82,19 @@ void pitchstage::release() noexcept
     holding = false;
 }
 
+// Asking again for what was already asked for gives the service thread nothing to do: that is either made or
+// still waiting. Without this, a live engine's first block asked for the pitch it was prepared with, and the
+// service thread, holding the shifter for that no-op, could cost a block its shift on a busy machine.
 void pitchstage::retune (double semitones, bool now)
 {
-    wantedpitch.store (semitones, std::memory_order_relaxed);
-    change (now);
+    if (wantedpitch.exchange (semitones, std::memory_order_relaxed) != semitones || now)
+        change (now);
 }
 
 void pitchstage::setrate (int rate, bool now)
 {
-    wantedrate.store (rate, std::memory_order_relaxed);
-    change (now);
+    if (wantedrate.exchange (rate, std::memory_order_relaxed) != rate || now)
+        change (now);
 }
 
 void pitchstage::change (bool now)

@@ -56,6 +56,7 @@ public:
     void service();
 
     double pitchnow() const noexcept { return tunedpitch; }
+    bool waiting() const noexcept { return pending.load (std::memory_order_acquire); }
 
 private:
     enum owners : int
