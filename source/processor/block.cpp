@@ -4,6 +4,7 @@
 #include "processor/pingpong.h"
 
 #include <cmath>
+#include <limits>
 
 // The audio callback: guards, the host tempo, the pitch-shifter bypass, then chunks of at most `maxchunk` samples
 // through nine stages. The loop is closed through the delay line itself: the output stage writes the processed
@@ -17,10 +18,38 @@ constexpr double quarter = 1.5707963268;
 // Loop input beyond this is garbage, not audio; bounding it keeps every filter memory finite.
 constexpr float loopceiling = 65536.0f;
 
-float advance (paramspec& rowinfo, float& live)
+// A ramp's next n values; true when it stood still, every value the same (a ramp at rest gives its target).
+template <typename ramp>
+bool rampvalues (ramp& smoother, float* out, int n)
 {
-    live = rowinfo.smoother.getNextValue();
-    return live;
+    if (! smoother.isSmoothing())
+    {
+        std::fill (out, out + n, smoother.getTargetValue());
+        return true;
+    }
+    for (int k = 0; k < n; ++k)
+        out[k] = smoother.getNextValue();
+    return false;
+}
+
+bool rampvalues (paramspec& rowinfo, float& live, float* out, int n)
+{
+    const bool still = rampvalues (rowinfo.smoother, out, n);
+    live = out[n - 1];
+    return still;
+}
+
+// A spring lane's next n values towards one target; true when it rested on it throughout.
+bool springvalues (functions::dampendvalue& spring, int lane, double target, double* out, int n)
+{
+    if (spring.velocity[(size_t) lane] == 0.0 && spring.position[(size_t) lane] == target)
+    {
+        std::fill (out, out + n, target);
+        return true;
+    }
+    for (int k = 0; k < n; ++k)
+        out[k] = spring.nextvalue (target, lane);
+    return false;
 }
 } // namespace
 
@@ -151,25 +180,35 @@ void TWNDLAudioProcessor::delaytimes (int n)
     auto& specs = paramtable.specs;
     auto& live = livevalues.values;
     auto& w = shared;
-    for (int k = 0; k < n; ++k)
-    {
-        const float time = advance (specs[row::time], live[row::time]);
-        const float amount = advance (specs[row::modamp], live[row::modamp]);
-        w.pingpong[(size_t) k] = advance (specs[row::pingpong], live[row::pingpong]);
-        w.post[(size_t) k] = advance (specs[row::pingpostfeedback], live[row::pingpostfeedback]);
-        w.base[(size_t) k] = delaytime::base (live[row::sync], blockbpm, time);
+    const float* time = w.time.data();
+    const float* amount = w.amount.data();
+    // With time and ping-pong still, every sample of the chunk has the same scaled time.
+    const bool timestill = rampvalues (specs[row::time], live[row::time], w.time.data(), n);
+    bool still = rampvalues (specs[row::pingpong], live[row::pingpong], w.pingpong.data(), n) && timestill;
+    still = rampvalues (specs[row::pingpostfeedback], live[row::pingpostfeedback], w.post.data(), n) && still;
+    if (timestill)
+        std::fill (w.base.begin(), w.base.begin() + n, delaytime::base (live[row::sync], blockbpm, time[0]));
+    else
+        for (int k = 0; k < n; ++k)
+            w.base[(size_t) k] = delaytime::base (live[row::sync], blockbpm, time[k]);
 
-        if (firstblock && k == 0)
-            moddamp.position[0] = amount;
-        w.depth[(size_t) k] = delaymodulation::depth (moddamp.nextvalue (amount, 0));
-    }
+    double* depth = w.depth.data();
+    const bool amountstill = rampvalues (specs[row::modamp], live[row::modamp], w.amount.data(), n);
+    if (firstblock)
+        moddamp.position[0] = amount[0];
+    if (amountstill)
+        springvalues (moddamp, 0, amount[0], depth, n);
+    else
+        for (int k = 0; k < n; ++k)
+            depth[k] = moddamp.nextvalue (amount[k], 0);
+    for (int k = 0; k < n; ++k)
+        depth[k] = delaymodulation::depth (depth[k]);
     lfo.run (live[row::modfreq], w.depth.data(), w.offset.data(), n, samplerate);
     lastoffset = w.offset[(size_t) n - 1];
     lastdepth = w.depth[(size_t) n - 1];
 
     const auto& spring = timedamp.constants();
     const double* base = w.base.data();
-    const double* depth = w.depth.data();
     const double* offset = w.offset.data();
     const float* pp = w.pingpong.data();
     const float* post = w.post.data();
@@ -182,6 +221,24 @@ void TWNDLAudioProcessor::delaytimes (int n)
         double position = timedamp.position[c];
         double velocity = timedamp.velocity[c];
         float* times = timebuffer.getWritePointer (ch);
+        if (still)
+        {
+            const double scaled = base[0] * pingpong::prescale (place, channelcount, pp[0], post[0]);
+            if (scaled != scaledlast)
+            {
+                scaledlast = scaled;
+                target = delaytime::wholesamples (scaled, samplerate);
+            }
+            if (firstblock)
+                position = target;
+        }
+        if (still && velocity == 0.0 && position == target)
+        {
+            // Resting on its target, the glide is the target itself.
+            for (int k = 0; k < n; ++k)
+                times[k] = (float) (target * (1.0 - depth[k]) + offset[k]);
+        }
+        else
         for (int k = 0; k < n; ++k)
         {
             const double scaled = base[k] * pingpong::prescale (place, channelcount, pp[k], post[k]);
@@ -207,17 +264,14 @@ void TWNDLAudioProcessor::feedbacktap (juce::AudioBuffer<float>& host, int start
 {
     auto& live = livevalues.values;
     auto& w = shared;
-    for (int k = 0; k < n; ++k)
+    rampvalues (paramtable.specs[row::feedback], live[row::feedback], w.feedback.data(), n);
+    rampvalues (paramtable.holdsmooth, w.hold.data(), n);
+    if (firstblock)
     {
-        w.feedback[(size_t) k] = advance (paramtable.specs[row::feedback], live[row::feedback]);
-        w.hold[(size_t) k] = paramtable.holdsmooth.getNextValue();
-        if (firstblock && k == 0)
-        {
-            latencydamp.position[0] = latencytarget;
-            latencydamp.position[1] = latencytarget;
-        }
-        w.latency[(size_t) k] = latencydamp.nextvalue (latencytarget, 0);
+        latencydamp.position[0] = latencytarget;
+        latencydamp.position[1] = latencytarget;
     }
+    springvalues (latencydamp, 0, latencytarget, w.latency.data(), n);
     paramtable.holdvalue = w.hold[(size_t) n - 1];
 
     const double length = delay.length;
@@ -225,6 +279,10 @@ void TWNDLAudioProcessor::feedbacktap (juce::AudioBuffer<float>& host, int start
     const double* latency = w.latency.data();
     const float* feedback = w.feedback.data();
     const float* hold = w.hold.data();
+    float* where = w.where.data();
+    float* tap = w.tap.data();
+    // Each channel in three passes, so that the arithmetic runs several samples per instruction: where the tap
+    // reads, the reads, the mix.
     for (int ch = 0; ch < channelcount; ++ch)
     {
         // A channel the shifter passes unshifted has no latency to make up for.
@@ -236,30 +294,35 @@ void TWNDLAudioProcessor::feedbacktap (juce::AudioBuffer<float>& host, int start
         for (int k = 0; k < n; ++k)
         {
             const double distance = delaytime::tapdistance (times[k], samplerate, compensation * latency[k]);
-            const float tap = delay.read (line, (float) ((double) (writeposition + k) - distance + length));
+            where[k] = (float) ((double) (writeposition + k) - distance + length);
+        }
+        delay.read (line, where, tap, n);
+        for (int k = 0; k < n; ++k)
+        {
             // Non-finite host samples (NaN, infinity) would circulate in the loop forever: they count as silence,
             // in the loop and in the dry signal alike.
-            if (! std::isfinite (dry[k]))
-                dry[k] = 0.0f;
+            const float d = std::abs (dry[k]) <= std::numeric_limits<float>::max() ? dry[k] : 0.0f;
+            dry[k] = d;
             const float f = feedback[k];
             const float h = hold[k];
-            const float in = (1.0f - h) * dry[k] + tap * (1.0f - (1.0f - f) * (1.0f - h));
-            loop[k] = juce::jlimit (-loopceiling, loopceiling, in);
+            const float in = (1.0f - h) * d + tap[k] * (1.0f - (1.0f - f) * (1.0f - h));
+            loop[k] = std::min (std::max (in, -loopceiling), loopceiling);
         }
     }
 }
 
-// Stage 4: DC blocker, limiter and clip, then chew, in place on the work block. The channels are independent, so
-// each runs through the block on its own with its memories in locals.
+// Stage 4: DC blocker, limiter and clip, then chew, in place on the work block. The channels are independent:
+// they run in pairs, whose recursions the processor overlaps, with their memories in locals.
 void TWNDLAudioProcessor::condition (float* const* block, int length)
 {
     auto& chewramp = paramtable.specs[row::chew];
     auto& w = shared;
     bool chewing = false;
-    for (int j = 0; j < length; ++j)
+    // A still ramp's first sample stands for the whole block.
+    const bool still = rampvalues (chewramp, livevalues.values[row::chew], w.chew.data(), length);
+    for (int j = 0; j < (still ? 1 : length); ++j)
     {
-        const float c = advance (chewramp, livevalues.values[row::chew]);
-        w.chew[(size_t) j] = c;
+        const float c = w.chew[(size_t) j];
         if (c > 0.0f)
         {
             chewstage.setamount (c);
@@ -268,31 +331,49 @@ void TWNDLAudioProcessor::condition (float* const* block, int length)
             chewing = true;
         }
     }
+    if (still && chewing)
+    {
+        std::fill (w.chewdeadzone.begin(), w.chewdeadzone.begin() + length, w.chewdeadzone[0]);
+        std::fill (w.chewexponent.begin(), w.chewexponent.begin() + length, w.chewexponent[0]);
+    }
 
     const auto& attack = limiterattack;
     const auto& release = limiterrelease;
-    for (int ch = 0; ch < channelcount; ++ch)
-    {
+    const auto state = [this] (int ch) {
         const auto c = (size_t) ch;
-        conditioning::channel state { dcfilter.coefficient, dcfilter.lastinput[c], dcfilter.lastoutput[c],
-                                      limiterdamp.position[c], limiterdamp.velocity[c] };
-        float* x = block[ch];
-        if (chewing)
-            for (int j = 0; j < length; ++j)
-            {
-                const float o = state.apply (x[j], attack, release);
-                x[j] = w.chew[(size_t) j] > 0.0f
-                           ? (float) chew::shapewith (o, w.chewdeadzone[(size_t) j], w.chewexponent[(size_t) j])
-                           : o;
-            }
-        else
-            for (int j = 0; j < length; ++j)
-                x[j] = state.apply (x[j], attack, release);
-        dcfilter.lastinput[c] = state.lastinput;
-        dcfilter.lastoutput[c] = state.lastoutput;
-        limiterdamp.position[c] = state.gain;
-        limiterdamp.velocity[c] = state.gainvelocity;
+        return conditioning::channel { dcfilter.coefficient, dcfilter.lastinput[c], dcfilter.lastoutput[c],
+                                       limiterdamp.position[c], limiterdamp.velocity[c] };
+    };
+    const auto keep = [this] (int ch, const conditioning::channel& s) {
+        const auto c = (size_t) ch;
+        dcfilter.lastinput[c] = s.lastinput;
+        dcfilter.lastoutput[c] = s.lastoutput;
+        limiterdamp.position[c] = s.gain;
+        limiterdamp.velocity[c] = s.gainvelocity;
+    };
+    int ch = 0;
+    for (; ch + 1 < channelcount; ch += 2)
+    {
+        auto a = state (ch), b = state (ch + 1);
+        conditioning::channel::run (a, b, block[ch], block[ch + 1], length, attack, release);
+        keep (ch, a);
+        keep (ch + 1, b);
     }
+    if (ch < channelcount)
+    {
+        auto a = state (ch);
+        a.run (block[ch], length, attack, release);
+        keep (ch, a);
+    }
+
+    if (chewing)
+        for (ch = 0; ch < channelcount; ++ch)
+        {
+            float* x = block[ch];
+            for (int j = 0; j < length; ++j)
+                if (w.chew[(size_t) j] > 0.0f)
+                    x[j] = (float) chew::shapewith (x[j], w.chewdeadzone[(size_t) j], w.chewexponent[(size_t) j]);
+        }
 }
 
 // Stage 8: the lowpass; off (and its memory left alone) for any sample where the knob is at 0.
@@ -300,24 +381,33 @@ void TWNDLAudioProcessor::lowpassfilter (int n)
 {
     auto& poles = shared.pole;
     bool any = false;
-    for (int k = 0; k < n; ++k)
+    const float* knob = shared.lowpassknob.data();
+    if (rampvalues (paramtable.specs[row::lowpass], livevalues.values[row::lowpass], shared.lowpassknob.data(), n))
     {
-        const float l = advance (paramtable.specs[row::lowpass], livevalues.values[row::lowpass]);
-        poles[(size_t) k] = l > 0.0f ? lowpassstage.coefficient (l, samplerate) : -1.0;
-        any = any || l > 0.0f;
+        const float l = knob[0];
+        std::fill (poles.begin(), poles.begin() + n, l > 0.0f ? lowpassstage.coefficient (l, samplerate) : -1.0);
+        any = l > 0.0f;
     }
+    else
+        for (int k = 0; k < n; ++k)
+        {
+            const float l = knob[k];
+            poles[(size_t) k] = l > 0.0f ? lowpassstage.coefficient (l, samplerate) : -1.0;
+            any = any || l > 0.0f;
+        }
     if (! any)
         return;
     const double* a = poles.data();
-    for (int ch = 0; ch < channelcount; ++ch)
+    int ch = 0;
+    for (; ch + 1 < channelcount; ch += 2)
     {
-        float* x = feedbackbuffer.getWritePointer (ch);
-        double state = lowpassstate[(size_t) ch];
-        for (int k = 0; k < n; ++k)
-            if (a[k] >= 0.0)
-                x[k] = lowpass::filter (x[k], a[k], state);
-        lowpassstate[(size_t) ch] = state;
+        double xstate = lowpassstate[(size_t) ch], ystate = lowpassstate[(size_t) ch + 1];
+        lowpass::run (feedbackbuffer.getWritePointer (ch), feedbackbuffer.getWritePointer (ch + 1), a, n, xstate, ystate);
+        lowpassstate[(size_t) ch] = xstate;
+        lowpassstate[(size_t) ch + 1] = ystate;
     }
+    if (ch < channelcount)
+        lowpass::run (feedbackbuffer.getWritePointer (ch), a, n, lowpassstate[(size_t) ch]);
 }
 
 // Stage 9: the forward and reversed repeats mixed with the dry signal, and the loop written into the delay line.
@@ -327,12 +417,25 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
     auto& specs = paramtable.specs;
     auto& live = livevalues.values;
     auto& w = shared;
+    bool reversing = false;
+    const bool still = rampvalues (specs[row::reverse], live[row::reverse], w.reverseknob.data(), n)
+                       & rampvalues (specs[row::wet], live[row::wet], w.wetknob.data(), n);
+    springvalues (latencydamp, 1, latencytarget, w.latency.data(), n);
     for (int k = 0; k < n; ++k)
     {
         const auto i = (size_t) k;
-        const double r = advance (specs[row::reverse], live[row::reverse]);
-        const double wet = advance (specs[row::wet], live[row::wet]);
-        w.latency[i] = latencydamp.nextvalue (latencytarget, 1);
+        const double r = w.reverseknob[i];
+        const double wet = w.wetknob[i];
+        if (still && k > 0)
+        {
+            // Knobs at rest: the chunk is its first sample over and over.
+            std::fill (w.reverse.begin() + k, w.reverse.begin() + n, r);
+            std::fill (w.reversegain.begin() + k, w.reversegain.begin() + n, reversegain);
+            std::fill (w.forwardgain.begin() + k, w.forwardgain.begin() + n, forwardgain);
+            std::fill (w.wetgain.begin() + k, w.wetgain.begin() + n, wetgain);
+            std::fill (w.drygain.begin() + k, w.drygain.begin() + n, drygain);
+            break;
+        }
         if (r != lastreverse)
         {
             lastreverse = r;
@@ -345,6 +448,7 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
             wetgain = std::sin (wet * quarter);
             drygain = std::cos (wet * quarter);
         }
+        reversing = reversing || r > 0.0;
         w.reverse[i] = r;
         w.reversegain[i] = reversegain;
         w.forwardgain[i] = forwardgain;
@@ -378,6 +482,8 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
     const double* forwardgains = w.forwardgain.data();
     const double* wetgains = w.wetgain.data();
     const double* drygains = w.drygain.data();
+    float* where = w.where.data();
+    float* tap = w.tap.data();
     for (int ch = 0; ch < channelcount; ++ch)
     {
         const auto c = (size_t) ch;
@@ -390,6 +496,39 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
         const float* loop = feedbackbuffer.getReadPointer (ch);
         float* out = host.getWritePointer (ch, start);
         float* line = delay.delaybuffer.getWritePointer (ch);
+        if (! reversing)
+        {
+            // Forward repeats alone read nothing this chunk writes (every tap stays a chunk behind the write
+            // position), so the channel runs in passes: the glide, where the tap reads, the reads, the mix, and
+            // the loop written into the line at the end.
+            double* glide = w.glide.data();
+            if (velocity == 0.0 && position == target)
+                std::fill (glide, glide + n, target);
+            else
+                for (int k = 0; k < n; ++k)
+                    glide[k] = functions::dampendvalue::step (target, position, velocity, spring);
+            // The write position wraps at the end of the line, so the positions go in two runs.
+            const int firstrun = std::min (n, delay.length - firstposition);
+            for (int k = 0; k < n; ++k)
+            {
+                const int writeposition = k < firstrun ? firstposition + k : k - firstrun;
+                const double distance = delaytime::tapdistance (glide[k] * (double) times[k], samplerate,
+                                                                compensation * latency[k]);
+                where[k] = (float) ((double) writeposition - distance + length);
+            }
+            delay.read (line, where, tap, n);
+            for (int k = 0; k < n; ++k)
+            {
+                const double forward = tap[k];
+                out[k] = (float) ((reversegains[k] * 0.0 + forwardgains[k] * forward) * wetgains[k]
+                                  + drygains[k] * (double) out[k]);
+            }
+            delay.write (line, loop, n);
+            postdamp.position[c] = position;
+            postdamp.velocity[c] = velocity;
+            continue;
+        }
+
         int writeposition = firstposition;
         for (int k = 0; k < n; ++k)
         {
@@ -412,8 +551,7 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
         postdamp.position[c] = position;
         postdamp.velocity[c] = velocity;
     }
-    for (int k = 0; k < n; ++k)
-        delay.advance();
+    delay.advance (n);
 }
 
 // The reversed reading: a reader per channel that runs backwards through the newest part of the line, one delay

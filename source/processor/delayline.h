@@ -2,7 +2,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
 
 // The delay line: one circular buffer per channel holding the processed feedback signal, written once per sample
 // at a position shared by all channels. Six seconds plus one chunk plus 257 samples long, so that the longest read
@@ -45,6 +48,44 @@ public:
         return channeldata[i0] * (1.0f - f) + channeldata[i1] * f;
     }
 
+    // Reads n positions at once, giving exactly what reading them one by one gives. Positions within the usual
+    // range go four at a time: floor, fraction and wrapped indices in one register each.
+    void read (const float* channeldata, const float* positions, float* out, int n) const noexcept
+    {
+        const __m128i lengths = _mm_set1_epi32 (length);
+        const __m128i last = _mm_set1_epi32 (length - 1);
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 one = _mm_set1_ps (1.0f);
+        const __m128 limit = _mm_set1_ps (positionlimit);
+        alignas (16) std::int32_t lower[4], upper[4];
+        int k = 0;
+        for (; k + 4 <= n; k += 4)
+        {
+            const __m128 p = _mm_loadu_ps (positions + k);
+            if (_mm_movemask_ps (_mm_and_ps (_mm_cmpge_ps (p, zero), _mm_cmplt_ps (p, limit))) != 15)
+            {
+                for (int j = k; j < k + 4; ++j)
+                    out[j] = read (channeldata, positions[j]);
+                continue;
+            }
+            __m128i i0 = _mm_cvttps_epi32 (p);
+            const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (i0));
+            // Below 2 lengths, one subtraction wraps; the upper neighbour follows the wrapped lower one.
+            i0 = _mm_sub_epi32 (i0, _mm_and_si128 (_mm_cmpgt_epi32 (i0, last), lengths));
+            __m128i i1 = _mm_sub_epi32 (i0, _mm_castps_si128 (_mm_cmpgt_ps (f, zero)));
+            i1 = _mm_sub_epi32 (i1, _mm_and_si128 (_mm_cmpgt_epi32 (i1, last), lengths));
+            _mm_store_si128 ((__m128i*) lower, i0);
+            _mm_store_si128 ((__m128i*) upper, i1);
+            const __m128 a = _mm_set_ps (channeldata[lower[3]], channeldata[lower[2]], channeldata[lower[1]],
+                                         channeldata[lower[0]]);
+            const __m128 b = _mm_set_ps (channeldata[upper[3]], channeldata[upper[2]], channeldata[upper[1]],
+                                         channeldata[upper[0]]);
+            _mm_storeu_ps (out + k, _mm_add_ps (_mm_mul_ps (a, _mm_sub_ps (one, f)), _mm_mul_ps (b, f)));
+        }
+        for (; k < n; ++k)
+            out[k] = read (channeldata, positions[k]);
+    }
+
     float read (int channel, float p) const noexcept { return read (delaybuffer.getReadPointer (channel), p); }
 
     void write (int channel, float v) noexcept { delaybuffer.getWritePointer (channel)[writeposition] = v; }
@@ -53,6 +94,22 @@ public:
     {
         if (++writeposition >= length)
             writeposition = 0;
+    }
+
+    // n steps at once; n is never more than the length.
+    void advance (int n) noexcept
+    {
+        writeposition += n;
+        if (writeposition >= length)
+            writeposition -= length;
+    }
+
+    // Writes n samples from the write position on, wrapping at the end, without moving the write position.
+    void write (float* channeldata, const float* from, int n) const noexcept
+    {
+        const int first = std::min (n, length - writeposition);
+        std::copy (from, from + first, channeldata + writeposition);
+        std::copy (from + first, from + n, channeldata);
     }
 
 private:

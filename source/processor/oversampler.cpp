@@ -49,6 +49,73 @@ void snap (std::vector<pair>& states)
             if (! (s[lane] < -1.0e-8 || s[lane] > 1.0e-8))
                 s[lane] = 0.0;
 }
+// Runs `body` with a channel pair's filter memories and stage counts. With the counts known when compiling, the
+// memories live in registers for the whole call rather than in memory; the arithmetic is the same either way.
+template <int fixeddirect, int fixedstages, typename function>
+void withmemories (pair* memory, int direct, int stages, function&& body)
+{
+    if constexpr (fixedstages > 0)
+    {
+        pair local[fixedstages];
+        std::copy (memory, memory + fixedstages, local);
+        body (local, fixeddirect, fixedstages);
+        std::copy (local, local + fixedstages, memory);
+    }
+    else
+        body (memory, direct, stages);
+}
+
+// The up filter on one channel pair.
+template <int fixeddirect, int fixedstages>
+void upsample (const double* c, pair* memory, int direct, int stages, const float* a, const float* b, float* wa,
+               float* wb, int n) noexcept
+{
+    withmemories<fixeddirect, fixedstages> (memory, direct, stages, [&] (pair* s, int d, int all) {
+        for (int i = 0; i < n; ++i)
+        {
+            const pair x { (double) a[i], (double) b[i] };
+            // The even output runs the direct path, the odd one the delayed path: two independent chains.
+            const pair even = cascade (x, c, s, 0, d);
+            const pair odd = cascade (x, c, s, d, all);
+            wa[2 * i] = (float) even[0];
+            wb[2 * i] = (float) even[1];
+            wa[2 * i + 1] = (float) odd[0];
+            wb[2 * i + 1] = (float) odd[1];
+        }
+    });
+}
+
+// The down filter and the fractional delay on one channel pair; `late`, `lastin` and `lastout` are its delayed
+// path's sample and the delay's memories.
+template <int fixeddirect, int fixedstages>
+void downsample (const double* c, pair* memory, int direct, int stages, double alpha, bool thiran, pair& late,
+                 pair& lastin, pair& lastout, const float* wa, const float* wb, float* oa, float* ob, int n) noexcept
+{
+    withmemories<fixeddirect, fixedstages> (memory, direct, stages, [&] (pair* s, int d, int all) {
+        pair delayedsample = late, in = lastin, out = lastout;
+        for (int i = 0; i < n; ++i)
+        {
+            const pair first { (double) wa[2 * i], (double) wb[2 * i] };
+            const pair second { (double) wa[2 * i + 1], (double) wb[2 * i + 1] };
+            const pair even = cascade (first, c, s, 0, d);
+            const pair odd = cascade (second, c, s, d, all);
+            pair y = (delayedsample + even) * 0.5;
+            delayedsample = odd;
+            if (thiran)
+            {
+                const pair t = in + alpha * (y - out);
+                in = y;
+                out = t;
+                y = t;
+            }
+            oa[i] = (float) y[0];
+            ob[i] = (float) y[1];
+        }
+        late = delayedsample;
+        lastin = in;
+        lastout = out;
+    });
+}
 } // namespace
 
 void halfbandoversampler::prepare (int channels, int maxsamples)
@@ -118,17 +185,11 @@ void halfbandoversampler::up (const float* const* input, int n) noexcept
         float* wa = workpointers[(size_t) left];
         float* wb = silent ? scratch.data() : workpointers[(size_t) right];
         pair* s = stateup.data() + (size_t) p * (size_t) stages;
-        for (int i = 0; i < n; ++i)
-        {
-            const pair x { (double) a[i], (double) b[i] };
-            // The even output runs the direct path, the odd one the delayed path: two independent chains.
-            const pair even = cascade (x, c, s, 0, direct);
-            const pair odd = cascade (x, c, s, direct, stages);
-            wa[2 * i] = (float) even[0];
-            wb[2 * i] = (float) even[1];
-            wa[2 * i + 1] = (float) odd[0];
-            wb[2 * i + 1] = (float) odd[1];
-        }
+        // JUCE's design gives these counts; any other runs the same code with its memories in memory.
+        if (direct == 4 && stages == 7)
+            upsample<4, 7> (c, s, direct, stages, a, b, wa, wb, n);
+        else
+            upsample<0, 0> (c, s, direct, stages, a, b, wa, wb, n);
     }
     snap (stateup);
 }
@@ -138,7 +199,6 @@ void halfbandoversampler::down (float* const* output, int n) noexcept
     const double* c = coefficientsdown.data();
     const int stages = (int) coefficientsdown.size();
     const int direct = directdown;
-    const double alpha = thiranalpha;
     for (int p = 0; p < pairs; ++p)
     {
         const int left = 2 * p, right = 2 * p + 1;
@@ -148,30 +208,13 @@ void halfbandoversampler::down (float* const* output, int n) noexcept
         float* oa = output[left];
         float* ob = silent ? scratch.data() + 2 * silence.size() : output[right];
         pair* s = statedown.data() + (size_t) p * (size_t) stages;
-        pair late = delayed[(size_t) p];
-        pair lastin = thiranin[(size_t) p];
-        pair lastout = thiranout[(size_t) p];
-        for (int i = 0; i < n; ++i)
-        {
-            const pair first { (double) wa[2 * i], (double) wb[2 * i] };
-            const pair second { (double) wa[2 * i + 1], (double) wb[2 * i + 1] };
-            const pair even = cascade (first, c, s, 0, direct);
-            const pair odd = cascade (second, c, s, direct, stages);
-            pair y = (late + even) * 0.5;
-            late = odd;
-            if (thiranon)
-            {
-                const pair t = lastin + alpha * (y - lastout);
-                lastin = y;
-                lastout = t;
-                y = t;
-            }
-            oa[i] = (float) y[0];
-            ob[i] = (float) y[1];
-        }
-        delayed[(size_t) p] = late;
-        thiranin[(size_t) p] = lastin;
-        thiranout[(size_t) p] = lastout;
+        const auto q = (size_t) p;
+        if (direct == 3 && stages == 6)
+            downsample<3, 6> (c, s, direct, stages, thiranalpha, thiranon, delayed[q], thiranin[q], thiranout[q], wa,
+                              wb, oa, ob, n);
+        else
+            downsample<0, 0> (c, s, direct, stages, thiranalpha, thiranon, delayed[q], thiranin[q], thiranout[q], wa,
+                              wb, oa, ob, n);
     }
     snap (statedown);
 }

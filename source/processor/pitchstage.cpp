@@ -83,25 +83,27 @@ void pitchstage::release() noexcept
 }
 
 // Asking again for what was already asked for gives the service thread nothing to do: that is either made or
-// still waiting. Without this, a live engine's first block asked for the pitch it was prepared with, and the
-// service thread, holding the shifter for that no-op, could cost a block its shift on a busy machine.
+// still waiting. Without this, an engine's first block, and the rate set again as it was prepared, asked for what
+// the shifter already had, and the service thread, holding the shifter for that no-op, could cost a block its
+// shift on a busy machine, offline too.
 void pitchstage::retune (double semitones, bool now)
 {
-    if (wantedpitch.exchange (semitones, std::memory_order_relaxed) != semitones || now)
-        change (now);
+    change (now, wantedpitch.exchange (semitones, std::memory_order_relaxed) != semitones);
 }
 
 void pitchstage::setrate (int rate, bool now)
 {
-    if (wantedrate.exchange (rate, std::memory_order_relaxed) != rate || now)
-        change (now);
+    change (now, wantedrate.exchange (rate, std::memory_order_relaxed) != rate);
 }
 
-void pitchstage::change (bool now)
+void pitchstage::change (bool now, bool moved)
 {
     if (now && holding)
+    {
+        pending.store (false, std::memory_order_relaxed);
         apply();
-    else
+    }
+    else if (moved)
         pending.store (true, std::memory_order_release);
 }
 

@@ -66,7 +66,7 @@ private:
         servicethread
     };
 
-    void change (bool now);
+    void change (bool now, bool moved);
     void apply();
 
     soundtouch::SoundTouch pitchshifter;

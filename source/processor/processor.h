@@ -158,9 +158,19 @@ private:
         std::vector<double> base, depth, offset, latency, reverse, reversegain, forwardgain, wetgain, drygain, pole;
         std::vector<float> pingpong, post, feedback, hold, chew;
         std::vector<double> chewdeadzone, chewexponent;
+        // One channel's scratch: its glide, its tap positions and what the taps read.
+        std::vector<double> glide;
+        std::vector<float> where, tap;
+        // Knob ramps of a chunk.
+        std::vector<float> time, amount, reverseknob, wetknob, lowpassknob;
 
         void resize (int n)
         {
+            glide.assign ((size_t) n, 0.0);
+            where.assign ((size_t) n, 0.0f);
+            tap.assign ((size_t) n, 0.0f);
+            for (auto* v : { &time, &amount, &reverseknob, &wetknob, &lowpassknob })
+                v->assign ((size_t) n, 0.0f);
             for (auto* v : { &base, &depth, &offset, &latency, &reverse, &reversegain, &forwardgain, &wetgain, &drygain, &pole })
                 v->assign ((size_t) n, 0.0);
             for (auto* v : { &pingpong, &post, &feedback, &hold })

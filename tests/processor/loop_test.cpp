@@ -312,22 +312,27 @@ TEST (loop, pitch_changes_reach_the_shifter_offline_at_once_and_live_soon)
     }
 }
 
-TEST (loop, a_live_engine_asks_its_pitch_service_only_for_real_changes)
+TEST (loop, an_engine_asks_its_pitch_service_only_for_real_changes)
 {
     // Work for the service thread means a moment in which it holds the shifter and a block may pass unshifted,
-    // so the pitch and rate the engine was prepared with, asked for again, must give it none.
-    processorfixture f;
-    f.set ("pitch", 5.0f);
-    f.prepare (44100, 256, 2);
-    for (int block = 0; block < 8; ++block)
+    // so the pitch and rate the engine was prepared with, asked for again, must give it none, live or offline.
+    for (const bool offline : { false, true })
     {
-        f.silence (2, 256);
-        ASSERT_FALSE (f.processor->pitch.waiting()) << block;
+        processorfixture f;
+        f.processor->setNonRealtime (offline);
+        f.set ("pitch", 5.0f);
+        f.prepare (44100, 256, 2);
+        ASSERT_FALSE (f.processor->pitch.waiting()) << offline;
+        for (int block = 0; block < 8; ++block)
+        {
+            f.silence (2, 256);
+            ASSERT_FALSE (f.processor->pitch.waiting()) << offline << " " << block;
+        }
+        f.processor->pitch.retune (5.0, offline);
+        EXPECT_FALSE (f.processor->pitch.waiting());
+        f.processor->pitch.setrate (pitchstage::runrate (44100, true), offline);
+        EXPECT_FALSE (f.processor->pitch.waiting());
     }
-    f.processor->pitch.retune (5.0, false);
-    EXPECT_FALSE (f.processor->pitch.waiting());
-    f.processor->pitch.setrate (pitchstage::runrate (44100, true), false);
-    EXPECT_FALSE (f.processor->pitch.waiting());
 }
 
 TEST (loop, more_channels_than_the_shifter_takes_pass_it_unshifted)

@@ -1,5 +1,6 @@
 // The engine's stages on their own: the chew curve, the cached coefficients, the delay line's read, the LFO.
 #include "processor/chew.h"
+#include "processor/conditioning.h"
 #include "processor/delayline.h"
 #include "processor/delaytime.h"
 #include "processor/lowpass.h"
@@ -95,13 +96,34 @@ TEST (stages, delay_line_read_interpolates_and_wraps)
     };
     const readcase cases[] = {
         { 3.0f, 3.0f }, { 3.25f, 3.25f }, { 9.5f, 4.5f }, // between the last and the first sample
-        { 12.75f, 2.75f }, { 19.0f, 9.0f },
+        { 12.75f, 2.75f }, { 19.0f, 9.0f }, { 19.5f, 4.5f },
         // Beyond twice the length, or below zero, the position still wraps modulo the length.
         { 23.5f, 3.5f }, { 31.0f, 1.0f }, { 1e6f + 4.0f, 4.0f }, { -3.0f, 7.0f }, { -0.5f, 4.5f },
         { std::nanf (""), 0.0f }, { std::numeric_limits<float>::infinity(), 0.0f },
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (line.read (0, c.p), c.expected) << c.p;
+
+    // Reading many positions at once gives exactly the single reads, however the usual and the odd positions mix
+    // within the groups of four it works in.
+    std::vector<float> positions;
+    for (int round = 0; round < 3; ++round)
+        for (const auto& c : cases)
+            positions.push_back (c.p + (float) round * 0.125f);
+    std::vector<float> many (positions.size());
+    line.read (line.delaybuffer.getReadPointer (0), positions.data(), many.data(), (int) positions.size());
+    for (size_t k = 0; k < positions.size(); ++k)
+        EXPECT_EQ (many[k], line.read (0, positions[k])) << positions[k];
+
+    // A block written from the write position wraps at the end, and the position moves only when asked.
+    const float block[] = { 10.0f, 11.0f, 12.0f, 13.0f };
+    line.writeposition = 8;
+    line.write (line.delaybuffer.getWritePointer (0), block, 4);
+    EXPECT_EQ (line.writeposition, 8);
+    for (const auto& [index, value] : { std::pair { 8, 10.0f }, { 9, 11.0f }, { 0, 12.0f }, { 1, 13.0f } })
+        EXPECT_EQ (line.delaybuffer.getSample (0, index), value) << index;
+    line.advance (4);
+    EXPECT_EQ (line.writeposition, 2);
 
     line.writeposition = 9;
     line.advance();
@@ -139,12 +161,70 @@ TEST (stages, lfo_phasor_follows_the_exact_sine)
                 const double a = depth[(size_t) k];
                 const double exact = a > 0.0 ? a * (0.5 + 0.5 * std::sin (6.283185307179586 * phase)) : 0.0;
                 if (a == 0.0)
+                {
                     ASSERT_EQ (offset[(size_t) k], 0.0);
+                }
                 worst = std::max (worst, std::abs (offset[(size_t) k] - exact));
             }
             ASSERT_EQ (lfo.lfophase, phase) << rate << " " << chunk;
         }
         // A float delay time resolves about 6e-8 of the range; the phasor stays a million times finer.
         EXPECT_LT (worst, 1.0e-13) << rate;
+    }
+}
+
+// A pair's memories as the engine keeps them, side by side in one array, behind a call the compiler sees whole.
+__attribute__ ((noinline)) void lowpasspair (float* x, float* y, const double* poles, int n, double* states)
+{
+    double xstate = states[0], ystate = states[1];
+    lowpass::run (x, y, poles, n, xstate, ystate);
+    states[0] = xstate;
+    states[1] = ystate;
+}
+
+TEST (stages, channel_pairs_give_exactly_what_single_channels_give)
+{
+    // Two channels run through one loop, the filters' memories side by side; a compiler that vectorises the pair
+    // must not skip the rounding to float that each channel's memory goes through.
+    juce::Random random (5);
+    const int n = 700;
+    std::vector<float> x (n), y (n);
+    std::vector<double> poles (n);
+    for (int k = 0; k < n; ++k)
+    {
+        x[(size_t) k] = 3.0f * (random.nextFloat() - 0.5f) + (k > 300 ? 1.2f : 0.0f);
+        y[(size_t) k] = 0.8f * (random.nextFloat() - 0.5f);
+        poles[(size_t) k] = k % 97 == 0 ? -1.0 : 0.5 + 0.49 * random.nextDouble();
+    }
+
+    auto px = x, py = y, sx = x, sy = y;
+    double pairstates[] = { 0.1, -0.2 }, sxstate = 0.1, systate = -0.2;
+    lowpasspair (px.data(), py.data(), poles.data(), n, pairstates);
+    lowpass::run (sx.data(), poles.data(), n, sxstate);
+    lowpass::run (sy.data(), poles.data(), n, systate);
+    EXPECT_EQ (px, sx);
+    EXPECT_EQ (py, sy);
+    EXPECT_EQ (pairstates[0], sxstate);
+    EXPECT_EQ (pairstates[1], systate);
+
+    // The loop conditioning, with one channel far beyond full scale so that its gain moves.
+    const auto attack = functions::dampendvalue::springfor (0.01, 96000);
+    const auto release = functions::dampendvalue::springfor (0.1, 96000);
+    const conditioning::channel fresh { 1.0 - 31.5 / 96000.0, 0.0, 0.0, 1.0, 0.0 };
+    auto pa = fresh, pb = fresh, sa = fresh, sb = fresh;
+    px = x, py = y, sx = x, sy = y;
+    conditioning::channel::run (pa, pb, px.data(), py.data(), n, attack, release);
+    sa.run (sx.data(), n, attack, release);
+    sb.run (sy.data(), n, attack, release);
+    EXPECT_EQ (px, sx);
+    EXPECT_EQ (py, sy);
+    EXPECT_LT (sa.gain, 1.0) << "the loud channel's gain came down";
+    EXPECT_EQ (sb.gain, 1.0);
+    for (const auto& [pair, single] : { std::pair { pa, sa }, { pb, sb } })
+    {
+        EXPECT_EQ (pair.lastinput, single.lastinput);
+        EXPECT_EQ (pair.lastoutput, single.lastoutput);
+        EXPECT_EQ (pair.gain, single.gain);
+        EXPECT_EQ (pair.gainvelocity, single.gainvelocity);
     }
 }
