@@ -239,18 +239,20 @@ void TWNDLAudioProcessor::delaytimes (int n)
                 times[k] = (float) (target * (1.0 - depth[k]) + offset[k]);
         }
         else
-        for (int k = 0; k < n; ++k)
         {
-            const double scaled = base[k] * pingpong::prescale (place, channelcount, pp[k], post[k]);
-            if (scaled != scaledlast)
+            for (int k = 0; k < n; ++k)
             {
-                scaledlast = scaled;
-                target = delaytime::wholesamples (scaled, samplerate);
+                const double scaled = base[k] * pingpong::prescale (place, channelcount, pp[k], post[k]);
+                if (scaled != scaledlast)
+                {
+                    scaledlast = scaled;
+                    target = delaytime::wholesamples (scaled, samplerate);
+                }
+                if (firstblock && k == 0)
+                    position = target;
+                const double g = functions::dampendvalue::step (target, position, velocity, spring);
+                times[k] = (float) (g * (1.0 - depth[k]) + offset[k]);
             }
-            if (firstblock && k == 0)
-                position = target;
-            const double g = functions::dampendvalue::step (target, position, velocity, spring);
-            times[k] = (float) (g * (1.0 - depth[k]) + offset[k]);
         }
         lastscaled[c] = scaledlast;
         lasttarget[c] = target;
@@ -382,19 +384,17 @@ void TWNDLAudioProcessor::lowpassfilter (int n)
     auto& poles = shared.pole;
     bool any = false;
     const float* knob = shared.lowpassknob.data();
-    if (rampvalues (paramtable.specs[row::lowpass], livevalues.values[row::lowpass], shared.lowpassknob.data(), n))
+    // A still ramp's first sample stands for the whole chunk.
+    const bool still
+        = rampvalues (paramtable.specs[row::lowpass], livevalues.values[row::lowpass], shared.lowpassknob.data(), n);
+    for (int k = 0; k < (still ? 1 : n); ++k)
     {
-        const float l = knob[0];
-        std::fill (poles.begin(), poles.begin() + n, l > 0.0f ? lowpassstage.coefficient (l, samplerate) : -1.0);
-        any = l > 0.0f;
+        const float l = knob[k];
+        poles[(size_t) k] = l > 0.0f ? lowpassstage.coefficient (l, samplerate) : -1.0;
+        any = any || l > 0.0f;
     }
-    else
-        for (int k = 0; k < n; ++k)
-        {
-            const float l = knob[k];
-            poles[(size_t) k] = l > 0.0f ? lowpassstage.coefficient (l, samplerate) : -1.0;
-            any = any || l > 0.0f;
-        }
+    if (still)
+        std::fill (poles.begin() + 1, poles.begin() + n, poles[0]);
     if (! any)
         return;
     const double* a = poles.data();
@@ -421,21 +421,12 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
     const bool still = rampvalues (specs[row::reverse], live[row::reverse], w.reverseknob.data(), n)
                        & rampvalues (specs[row::wet], live[row::wet], w.wetknob.data(), n);
     springvalues (latencydamp, 1, latencytarget, w.latency.data(), n);
-    for (int k = 0; k < n; ++k)
+    // A still ramp's first sample stands for the whole chunk.
+    for (int k = 0; k < (still ? 1 : n); ++k)
     {
         const auto i = (size_t) k;
         const double r = w.reverseknob[i];
         const double wet = w.wetknob[i];
-        if (still && k > 0)
-        {
-            // Knobs at rest: the chunk is its first sample over and over.
-            std::fill (w.reverse.begin() + k, w.reverse.begin() + n, r);
-            std::fill (w.reversegain.begin() + k, w.reversegain.begin() + n, reversegain);
-            std::fill (w.forwardgain.begin() + k, w.forwardgain.begin() + n, forwardgain);
-            std::fill (w.wetgain.begin() + k, w.wetgain.begin() + n, wetgain);
-            std::fill (w.drygain.begin() + k, w.drygain.begin() + n, drygain);
-            break;
-        }
         if (r != lastreverse)
         {
             lastreverse = r;
@@ -455,6 +446,9 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
         w.wetgain[i] = wetgain;
         w.drygain[i] = drygain;
     }
+    if (still)
+        for (auto* v : { &w.reverse, &w.reversegain, &w.forwardgain, &w.wetgain, &w.drygain })
+            std::fill (v->begin() + 1, v->begin() + n, (*v)[0]);
 
     // The meter takes the dry samples in the order they arrive, before the mix replaces them, up to two seconds'
     // worth of samples between two reads.
@@ -519,6 +513,7 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
             delay.read (line, where, tap, n);
             for (int k = 0; k < n; ++k)
             {
+                // The silent reversed part stays in the sum, so that the mix is the general one bit for bit.
                 const double forward = tap[k];
                 out[k] = (float) ((reversegains[k] * 0.0 + forwardgains[k] * forward) * wetgains[k]
                                   + drygains[k] * (double) out[k]);
