@@ -39,6 +39,21 @@ bool rampvalues (paramspec& rowinfo, float& live, float* out, int n)
     return still;
 }
 
+// The reversed reader's next distance behind the write position, for a delay period and the glide factor e: its
+// counter steps on by two (the reader runs backwards as fast as the line fills) and restarts every period.
+double reversestep (int& counter, double period, double e)
+{
+    counter += 2;
+    if (counter >= period)
+        counter = 0;
+    // The counter lies in 0..period and the factor in 0..1, so the sum lies in 0..2 periods: one subtraction is
+    // the remainder, exactly.
+    const double offset = counter - e * period + period;
+    if (offset < period)
+        return offset;
+    return offset < 2.0 * period ? offset - period : std::fmod (offset, period);
+}
+
 // A spring lane's next n values towards one target; true when it rested on it throughout.
 bool springvalues (functions::dampendvalue& spring, int lane, double target, double* out, int n)
 {
@@ -370,12 +385,7 @@ void TWNDLAudioProcessor::condition (float* const* block, int length)
 
     if (chewing)
         for (ch = 0; ch < channelcount; ++ch)
-        {
-            float* x = block[ch];
-            for (int j = 0; j < length; ++j)
-                if (w.chew[(size_t) j] > 0.0f)
-                    x[j] = (float) chew::shapewith (x[j], w.chewdeadzone[(size_t) j], w.chewexponent[(size_t) j]);
-        }
+            chew::shapeblock (block[ch], w.chew.data(), w.chewdeadzone.data(), w.chewexponent.data(), length);
 }
 
 // Stage 8: the lowpass; off (and its memory left alone) for any sample where the knob is at 0.
@@ -490,7 +500,7 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
         const float* loop = feedbackbuffer.getReadPointer (ch);
         float* out = host.getWritePointer (ch, start);
         float* line = delay.delaybuffer.getWritePointer (ch);
-        if (! reversing)
+        if (! reversing && outputpasses)
         {
             // Forward repeats alone read nothing this chunk writes (every tap stays a chunk behind the write
             // position), so the channel runs in passes: the glide, where the tap reads, the reads, the mix, and
@@ -524,6 +534,13 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
             continue;
         }
 
+        if (outputpasses && reversedpasses (ch, n, out, target, position, velocity, compensation))
+        {
+            postdamp.position[c] = position;
+            postdamp.velocity[c] = velocity;
+            continue;
+        }
+
         int writeposition = firstposition;
         for (int k = 0; k < n; ++k)
         {
@@ -549,20 +566,110 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
     delay.advance (n);
 }
 
+// A channel of a chunk with reversed repeats, in passes: the glide and every read position first, then the reads,
+// the mix, and the loop written into the line at the end; the same arithmetic as sample by sample, so the same
+// output bit for bit. The reversed reader runs backwards from the write position, so one that has just restarted
+// can reach what this chunk writes a moment before it reads; then nothing is kept and false is returned, for the
+// channel to go sample by sample (a chunk or two in every reverse period).
+bool TWNDLAudioProcessor::reversedpasses (int ch, int n, float* out, double target, double& position,
+                                          double& velocity, double compensation)
+{
+    auto& w = shared;
+    const auto& spring = postdamp.constants();
+    const double length = delay.length;
+    const int firstposition = delay.writeposition;
+    const float* times = timebuffer.getReadPointer (ch);
+    const double* reverse = w.reverse.data();
+    const double* latency = w.latency.data();
+    int counter = reversecounter[(size_t) ch];
+    double glideposition = position, glidevelocity = velocity;
+
+    double* offsets = w.backoffset.data();
+    float* where = w.where.data();
+    float* backwhere = w.backwhere.data();
+    float* fadewhere = w.fadewhere.data();
+    int* fades = w.fades.data();
+    int fadecount = 0;
+    // Reads this far behind the write position, or nearer, might touch the samples this chunk has written by then
+    // (interpolation takes the sample after the position, and a float position is off by far less than one).
+    const auto reaches = [] (double behind, int k) { return ! (behind > (double) k + 4.0); };
+    int writeposition = firstposition;
+    for (int k = 0; k < n; ++k)
+    {
+        const double e = functions::dampendvalue::step (target, glideposition, glidevelocity, spring);
+        const double t = times[k];
+        const double r = reverse[k];
+        const double base = (double) writeposition + length;
+        if (r > 0.0)
+        {
+            const double period = samplerate * (t * delaytime::span + delaytime::shortest);
+            const double offset = reversestep (counter, period, e);
+            if (reaches (offset, k))
+                return false;
+            offsets[k] = offset;
+            backwhere[k] = (float) (base - offset);
+            if (offset <= 256.0)
+            {
+                if (reaches (period + offset, k))
+                    return false;
+                fades[fadecount] = k;
+                fadewhere[fadecount++] = (float) (base - (period + offset));
+            }
+        }
+        else
+            backwhere[k] = (float) base;
+        if (r < 1.0)
+        {
+            const double distance = delaytime::tapdistance (e * t, samplerate, compensation * latency[k]);
+            where[k] = (float) ((double) writeposition - distance + length);
+        }
+        else
+            where[k] = (float) base;
+        if (++writeposition >= delay.length)
+            writeposition = 0;
+    }
+
+    float* line = delay.delaybuffer.getWritePointer (ch);
+    float* tap = w.tap.data();
+    float* backtap = w.backtap.data();
+    float* fadetap = w.fadetap.data();
+    delay.read (line, where, tap, n);
+    delay.read (line, backwhere, backtap, n);
+    delay.read (line, fadewhere, fadetap, fadecount);
+
+    double* reversed = w.backvalue.data();
+    for (int k = 0; k < n; ++k)
+        reversed[k] = reverse[k] > 0.0 ? (double) backtap[k] : 0.0;
+    for (int i = 0; i < fadecount; ++i)
+    {
+        const int k = fades[i];
+        const double phi = offsets[k] * 0.00390625 * quarter;
+        reversed[k] = reversed[k] * std::sin (phi) + (double) fadetap[i] * std::cos (phi);
+    }
+    const double* reversegains = w.reversegain.data();
+    const double* forwardgains = w.forwardgain.data();
+    const double* wetgains = w.wetgain.data();
+    const double* drygains = w.drygain.data();
+    for (int k = 0; k < n; ++k)
+    {
+        const double forward = reverse[k] < 1.0 ? (double) tap[k] : 0.0;
+        out[k] = (float) ((reversegains[k] * reversed[k] + forwardgains[k] * forward) * wetgains[k]
+                          + drygains[k] * (double) out[k]);
+    }
+    delay.write (line, feedbackbuffer.getReadPointer (ch), n);
+
+    reversecounter[(size_t) ch] = counter;
+    position = glideposition;
+    velocity = glidevelocity;
+    return true;
+}
+
 // The reversed reading: a reader per channel that runs backwards through the newest part of the line, one delay
 // period at a time, with a short equal-power crossfade at each restart.
 double TWNDLAudioProcessor::reverseread (const float* line, int& counter, int writeposition, double t, double e)
 {
     const double period = samplerate * (t * delaytime::span + delaytime::shortest);
-    counter += 2;
-    if (counter >= period)
-        counter = 0;
-
-    // The counter lies in 0..period and the factor in 0..1, so the sum lies in 0..2 periods: one subtraction is
-    // the remainder, exactly.
-    double offset = counter - e * period + period;
-    if (offset >= period)
-        offset = offset < 2.0 * period ? offset - period : std::fmod (offset, period);
+    const double offset = reversestep (counter, period, e);
     const double base = (double) writeposition + delay.length;
     double r = delay.read (line, (float) (base - offset));
     if (offset <= 256.0)

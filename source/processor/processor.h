@@ -101,6 +101,9 @@ public:
     float lastpitch = 0.0f;
     // The oversampling state the engine runs with; follows `paramtable.oversamplingon` between blocks.
     bool oversamplingactive = true;
+    // The output stage runs in passes over a chunk wherever that gives the same output; off, it goes sample by
+    // sample throughout, the reference the passes are tested against.
+    bool outputpasses = true;
 
     delayline delay;
     juce::AudioBuffer<float> timebuffer;
@@ -151,6 +154,7 @@ private:
     void outputstage (juce::AudioBuffer<float>& host, int start, int n, double latencytarget, float& levelsumlocal,
                       int& levelcountlocal);
     double reverseread (const float* line, int& counter, int writeposition, double t, double e);
+    bool reversedpasses (int ch, int n, float* out, double target, double& position, double& velocity, double compensation);
 
     // Per-sample values a stage shares between its channels, one entry per chunk sample.
     struct chunkwork
@@ -158,17 +162,22 @@ private:
         std::vector<double> base, depth, offset, latency, reverse, reversegain, forwardgain, wetgain, drygain, pole;
         std::vector<float> pingpong, post, feedback, hold, chew;
         std::vector<double> chewdeadzone, chewexponent;
-        // One channel's scratch: its glide, its tap positions and what the taps read.
-        std::vector<double> glide;
-        std::vector<float> where, tap;
+        // One channel's scratch: its glide, its tap positions and what the taps read; for the reversed reader, its
+        // offsets behind the write position, where it reads and what it reads, and the samples of its crossfades
+        // with where and what their second reads read.
+        std::vector<double> glide, backoffset, backvalue;
+        std::vector<float> where, tap, backwhere, backtap, fadewhere, fadetap;
+        std::vector<int> fades;
         // Knob ramps of a chunk.
         std::vector<float> time, amount, reverseknob, wetknob, lowpassknob;
 
         void resize (int n)
         {
-            glide.assign ((size_t) n, 0.0);
-            where.assign ((size_t) n, 0.0f);
-            tap.assign ((size_t) n, 0.0f);
+            for (auto* v : { &glide, &backoffset, &backvalue })
+                v->assign ((size_t) n, 0.0);
+            for (auto* v : { &where, &tap, &backwhere, &backtap, &fadewhere, &fadetap })
+                v->assign ((size_t) n, 0.0f);
+            fades.assign ((size_t) n, 0);
             for (auto* v : { &time, &amount, &reverseknob, &wetknob, &lowpassknob })
                 v->assign ((size_t) n, 0.0f);
             for (auto* v : { &base, &depth, &offset, &latency, &reverse, &reversegain, &forwardgain, &wetgain, &drygain, &pole })

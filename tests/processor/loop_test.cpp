@@ -253,6 +253,64 @@ TEST (loop, long_blocks_are_cut_into_the_same_chunks)
     }
 }
 
+TEST (loop, the_output_stage_in_passes_gives_what_it_gives_sample_by_sample)
+{
+    // Short times restart the reversed reader every few hundred samples, so chunks where it reaches what the chunk
+    // itself writes (and goes sample by sample) alternate with chunks in passes; the reverse knob, the time and the
+    // ping-pong move while it plays, the shifter's latency is compensated, and the modulation bends every tap.
+    struct passcase
+    {
+        float reverse, pitch, pingpong;
+        int rate, block, channels;
+    };
+    const passcase cases[] = {
+        { 0.0f, 0.0f, 0.0f, 44100, 64, 2 },   { 0.4f, 5.0f, 0.5f, 44100, 64, 2 }, { 1.0f, 0.0f, -0.7f, 48000, 100, 2 },
+        { 0.6f, -12.0f, 0.0f, 96000, 512, 1 }, { 0.3f, 0.0f, 0.3f, 22050, 37, 6 },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> in (c.channels, c.rate);
+        juce::Random random (7);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < in.getNumSamples(); ++i)
+                in.setSample (ch, i, i < c.rate / 3 ? random.nextFloat() - 0.5f : 0.0f);
+
+        processorfixture passes, reference;
+        reference.processor->outputpasses = false;
+        for (auto* f : { &passes, &reference })
+        {
+            f->set ("time", 0.0f);
+            f->set ("feedback", 0.7f);
+            f->set ("reverse", c.reverse);
+            f->set ("pitch", c.pitch);
+            f->set ("pingpong", c.pingpong);
+            f->set ("modamp", 0.5f);
+            f->prepare (c.rate, c.block, c.channels);
+        }
+        juce::AudioBuffer<float> a (in), b (in);
+        for (int start = 0; start < in.getNumSamples(); start += c.block)
+        {
+            const int n = std::min (c.block, in.getNumSamples() - start);
+            if (start == in.getNumSamples() / 2)
+                for (auto* f : { &passes, &reference })
+                {
+                    f->set ("reverse", 1.0f - c.reverse);
+                    f->set ("time", 0.01f);
+                    f->set ("pingpong", -c.pingpong);
+                }
+            juce::AudioBuffer<float> va (a.getArrayOfWritePointers(), c.channels, start, n);
+            juce::AudioBuffer<float> vb (b.getArrayOfWritePointers(), c.channels, start, n);
+            passes.process (va);
+            reference.process (vb);
+        }
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < in.getNumSamples(); ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << c.reverse << " " << c.rate << ": " << ch << " " << i;
+        EXPECT_EQ (passes.processor->reversecounter, reference.processor->reversecounter);
+        EXPECT_GT (rms (a, 0, c.rate / 2, c.rate / 4), 0.01);
+    }
+}
+
 TEST (loop, garbage_input_never_poisons_the_loop)
 {
     processorfixture f;

@@ -64,6 +64,80 @@ TEST (stages, cached_coefficients_are_bit_identical_to_computing_them_every_samp
     }
 }
 
+TEST (stages, the_vectorised_power_follows_std_pow)
+{
+    // Over the whole range the chew curve reaches and beyond: u from the smallest normal double to 1, exponents from
+    // nearly 0 to the hardest chew's.
+    std::vector<double> us { 0.0, 1.0, 0.5, 1e-15, 2.2250738585072014e-308, 0.9999999999999999 };
+    for (double u = 1e-300; u < 1.0; u *= 1.37)
+        us.push_back (u);
+    juce::Random random (11);
+    for (int i = 0; i < 20000; ++i)
+        us.push_back (random.nextDouble());
+    for (const double k : { 1e-9, 0.01, 0.5, 1.0, 2.19, 3.7, 8.1111 })
+        for (size_t i = 0; i + 1 < us.size(); i += 2)
+        {
+            alignas (16) double got[2];
+            _mm_store_pd (got, functions::powerpair (_mm_set_pd (us[i + 1], us[i]), _mm_set1_pd (k)));
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                const double u = us[i + (size_t) lane];
+                const double exact = std::pow (u, k);
+                if (exact < 1e-290)
+                {
+                    ASSERT_LE (got[lane], 1e-290) << u << "^" << k;
+                }
+                else
+                {
+                    // An exponential of a rounded argument x is off by a few units of x's last place, relative.
+                    const double x = std::abs (k * std::log (u));
+                    ASSERT_LE (std::abs (got[lane] - exact), 5e-16 * (1.0 + x) * exact) << u << "^" << k;
+                }
+            }
+        }
+}
+
+TEST (stages, chew_over_a_block_is_the_curve_to_float_rounding)
+{
+    // An odd length, amounts that glide, jump and drop to 0 for a stretch (those samples pass untouched), and a
+    // signal over the whole of full scale with its ends and the dead zone's edges.
+    constexpr int n = 1001;
+    juce::Random random (3);
+    std::vector<float> x (n), amount (n);
+    std::vector<double> dead (n), power (n);
+    for (int j = 0; j < n; ++j)
+    {
+        x[(size_t) j] = j % 97 == 0 ? (j % 2 == 0 ? 1.0f : -1.0f) : 2.0f * random.nextFloat() - 1.0f;
+        amount[(size_t) j] = j < 300 ? (float) j / 300.0f : (j < 400 ? 0.0f : (j < 700 ? 1.0f : random.nextFloat()));
+        chew c;
+        c.setamount (amount[(size_t) j]);
+        dead[(size_t) j] = c.deadzone();
+        power[(size_t) j] = c.exponent();
+        if (j % 50 == 7)
+            x[(size_t) j] = (float) c.deadzone() * (j % 100 == 7 ? 1.0f : -1.0f);
+    }
+    auto shaped = x;
+    chew::shapeblock (shaped.data(), amount.data(), dead.data(), power.data(), n);
+    for (int j = 0; j < n; ++j)
+    {
+        const auto i = (size_t) j;
+        if (amount[i] <= 0.0f)
+        {
+            ASSERT_EQ (shaped[i], x[i]) << j;
+            continue;
+        }
+        const double exact = chew::shapewith (x[i], dead[i], power[i]);
+        // Against the exact value rounded to float as the engine stores it (flushed to 0 below the normal floats
+        // where the process runs without denormals).
+        ASSERT_LE (std::abs (shaped[i] - (float) exact), std::numeric_limits<float>::epsilon() * std::abs (exact))
+            << j;
+        if (exact == 0.0 || std::abs (exact) == 1.0)
+        {
+            ASSERT_EQ (shaped[i], (float) exact) << j;
+        }
+    }
+}
+
 TEST (stages, lowpass_pole)
 {
     EXPECT_NEAR (lowpass::pole (1.0, 44100), std::exp (-2.0 * 3.14159265358979 * 250.0 / 44100.0), 1e-9);
