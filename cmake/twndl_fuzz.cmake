@@ -9,7 +9,7 @@ twndl_add_instrumented_core(twndl_fuzzcore)
 set(TWNDL_FUZZ_SOURCES ${twndl_fuzzcore_SOURCES})
 target_compile_options(twndl_fuzzcore PUBLIC ${TWNDL_SANITIZE})
 target_link_options(twndl_fuzzcore PUBLIC -fsanitize=address,undefined)
-set_source_files_properties(${TWNDL_FUZZ_SOURCES} PROPERTIES COMPILE_OPTIONS "${TWNDL_UBSAN}")
+set_property(SOURCE ${TWNDL_FUZZ_SOURCES} APPEND PROPERTY COMPILE_OPTIONS ${TWNDL_UBSAN})
 
 # The targets see JUCE's headers and definitions without compiling the modules again.
 add_library(twndl_fuzzlink INTERFACE)

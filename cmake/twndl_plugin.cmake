@@ -54,6 +54,7 @@ target_link_libraries(TWNDL
 # Our own code stays warning-free; JUCE's sources compiled into the same target keep their defaults.
 set(TWNDL_OWN_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Wfloat-conversion)
 set_source_files_properties(${TWNDL_SOURCES} PROPERTIES COMPILE_OPTIONS "${TWNDL_OWN_WARNINGS}")
+twndl_build_wide_lanes()
 
 # Everything that links the plug-in's code from outside (tests, tools, benchmarks) needs the include paths and
 # definitions the JUCE modules give the shared-code target, without compiling the modules a second time.

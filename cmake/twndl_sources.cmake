@@ -16,6 +16,7 @@ set(TWNDL_SOURCES
     source/processor/pitchstage.cpp
     source/processor/shifterservice.cpp
     source/processor/block.cpp
+    source/processor/chewwide.cpp
     source/wavekiln/wavekiln_gui.cpp
     source/wavekiln/wavekiln_scale.cpp
     source/wavekiln/wavekiln_font.cpp
@@ -27,6 +28,12 @@ set(TWNDL_SOURCES
     source/editor/labels.cpp
     source/editor/scene.cpp
     source/editor/renderpass.cpp)
+
+# The chew stage's four-lane version is built for AVX2; the engine runs it only where the processor has AVX2.
+# Appended, after any options a build gives all of its own sources.
+function(twndl_build_wide_lanes)
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/source/processor/chewwide.cpp APPEND PROPERTY COMPILE_OPTIONS -mavx2)
+endfunction()
 
 # The images and shader programs the editor draws with, compiled in: the background map and the glyph strip as the
 # editor's binary data, the font atlas, the notice strip and the framework's two programs as the framework's, the
@@ -79,6 +86,7 @@ function(twndl_add_instrumented_core target)
     # Debian's JUCE draws images with the system's PNG and JPEG libraries.
     pkg_check_modules(TWNDL_IMAGES REQUIRED IMPORTED_TARGET libpng libjpeg)
     add_library(${target} STATIC ${sources})
+    twndl_build_wide_lanes()
     twndl_add_resources(${target})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/source)
     target_compile_definitions(${target} PUBLIC ${TWNDL_JUCE_DEFINITIONS} ${TWNDL_SETTINGS_DEFINITIONS})

@@ -385,7 +385,8 @@ void TWNDLAudioProcessor::condition (float* const* block, int length)
 
     if (chewing)
         for (ch = 0; ch < channelcount; ++ch)
-            chew::shapeblock (block[ch], w.chew.data(), w.chewdeadzone.data(), w.chewexponent.data(), length);
+            chew::shapeblock (block[ch], w.chew.data(), w.chewdeadzone.data(), w.chewexponent.data(), length,
+                              widelanes);
 }
 
 // Stage 8: the lowpass; off (and its memory left alone) for any sample where the knob is at 0.
@@ -583,6 +584,8 @@ bool TWNDLAudioProcessor::reversedpasses (int ch, int n, float* out, double targ
     const double* latency = w.latency.data();
     int counter = reversecounter[(size_t) ch];
     double glideposition = position, glidevelocity = velocity;
+    // In a local, which the stores below cannot be taken to change.
+    const int rate = samplerate;
 
     double* offsets = w.backoffset.data();
     float* where = w.where.data();
@@ -602,7 +605,7 @@ bool TWNDLAudioProcessor::reversedpasses (int ch, int n, float* out, double targ
         const double base = (double) writeposition + length;
         if (r > 0.0)
         {
-            const double period = samplerate * (t * delaytime::span + delaytime::shortest);
+            const double period = rate * (t * delaytime::span + delaytime::shortest);
             const double offset = reversestep (counter, period, e);
             if (reaches (offset, k))
                 return false;
@@ -620,7 +623,7 @@ bool TWNDLAudioProcessor::reversedpasses (int ch, int n, float* out, double targ
             backwhere[k] = (float) base;
         if (r < 1.0)
         {
-            const double distance = delaytime::tapdistance (e * t, samplerate, compensation * latency[k]);
+            const double distance = delaytime::tapdistance (e * t, rate, compensation * latency[k]);
             where[k] = (float) ((double) writeposition - distance + length);
         }
         else
@@ -637,9 +640,14 @@ bool TWNDLAudioProcessor::reversedpasses (int ch, int n, float* out, double targ
     delay.read (line, backwhere, backtap, n);
     delay.read (line, fadewhere, fadetap, fadecount);
 
+    // What a read that was not needed gave counts as 0, selected without a branch so that the mix below runs
+    // several samples per instruction.
     double* reversed = w.backvalue.data();
     for (int k = 0; k < n; ++k)
+    {
         reversed[k] = reverse[k] > 0.0 ? (double) backtap[k] : 0.0;
+        tap[k] = reverse[k] < 1.0 ? tap[k] : 0.0f;
+    }
     for (int i = 0; i < fadecount; ++i)
     {
         const int k = fades[i];
@@ -651,11 +659,8 @@ bool TWNDLAudioProcessor::reversedpasses (int ch, int n, float* out, double targ
     const double* wetgains = w.wetgain.data();
     const double* drygains = w.drygain.data();
     for (int k = 0; k < n; ++k)
-    {
-        const double forward = reverse[k] < 1.0 ? (double) tap[k] : 0.0;
-        out[k] = (float) ((reversegains[k] * reversed[k] + forwardgains[k] * forward) * wetgains[k]
+        out[k] = (float) ((reversegains[k] * reversed[k] + forwardgains[k] * (double) tap[k]) * wetgains[k]
                           + drygains[k] * (double) out[k]);
-    }
     delay.write (line, feedbackbuffer.getReadPointer (ch), n);
 
     reversecounter[(size_t) ch] = counter;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "functions/powerpair.h"
+#include "functions/powerlanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,35 +44,74 @@ public:
         return std::clamp (v * g, -1.0, 1.0);
     }
 
-    // The stage over a block in place, two samples per instruction, for every sample whose chew amount is above 0,
-    // with that sample's dead zone p and exponent k; the rest pass untouched. The power is worked out by
-    // `functions::powerpair` instead of std::pow, the same curve to well within float rounding.
-    static void shapeblock (float* x, const float* amount, const double* p, const double* k, int n)
+    // The stage over a block in place, for every sample whose chew amount is above 0, with that sample's dead
+    // zone p and exponent k; the rest pass untouched. The power is worked out several samples per instruction by
+    // `functions::power` instead of std::pow, the same curve to well within float rounding; four at a time where
+    // the processor has AVX2 (`wide`, see `haswidelanes`), two otherwise, with the same numbers either way.
+    static void shapeblock (float* x, const float* amount, const double* p, const double* k, int n, bool wide)
     {
-        const __m128d one = _mm_set1_pd (1.0);
-        const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
-        const auto pair = [&] (__m128d o, __m128d dead, __m128d power) {
-            const __m128d clamped = _mm_max_pd (_mm_min_pd (o, dead), _mm_sub_pd (_mm_setzero_pd(), dead));
-            const __m128d v = _mm_div_pd (_mm_sub_pd (o, clamped), _mm_sub_pd (one, dead));
-            const __m128d y = _mm_sub_pd (one, _mm_and_pd (v, magnitude));
-            const __m128d y2 = _mm_mul_pd (y, y);
-            const __m128d y4 = _mm_mul_pd (y2, y2);
-            const __m128d y12 = _mm_mul_pd (_mm_mul_pd (y4, y4), y4);
-            const __m128d g = functions::powerpair (_mm_sub_pd (one, _mm_mul_pd (y12, _mm_sqrt_pd (y))), power);
-            return _mm_max_pd (_mm_min_pd (_mm_mul_pd (v, g), one), _mm_sub_pd (_mm_setzero_pd(), one));
+        if (wide)
+            shapeblockwide (x, amount, p, k, n);
+        else
+            shapelanes<functions::sse2lanes> (x, amount, p, k, n);
+    }
+
+    // Whether this processor runs the four-lane version.
+    static bool haswidelanes()
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }
+
+    // The four-lane version, in a file of its own built for AVX2.
+    static void shapeblockwide (float* x, const float* amount, const double* p, const double* k, int n);
+
+    // The block for a lane type L (see functions/powerlanes.h). Nothing outside L's instructions and this
+    // template runs in it, so that a wide instantiation leaves no code behind that other files could pick up.
+    template <typename L>
+    static void shapelanes (float* x, const float* amount, const double* p, const double* k, int n)
+    {
+        constexpr int width = L::width;
+        const auto one = L::set (1.0);
+        const auto minusone = L::set (-1.0);
+        const auto curve = [&] (typename L::v o, typename L::v dead, typename L::v power) {
+            const auto clamped = L::max (L::min (o, dead), L::sub (L::set (0.0), dead));
+            const auto v = L::div (L::sub (o, clamped), L::sub (one, dead));
+            const auto y = L::sub (one, L::abs (v));
+            const auto y2 = L::mul (y, y);
+            const auto y4 = L::mul (y2, y2);
+            const auto y12 = L::mul (L::mul (y4, y4), y4);
+            const auto g = functions::power<L> (L::sub (one, L::mul (y12, L::sqrt (y))), power);
+            return L::max (L::min (L::mul (v, g), one), minusone);
+        };
+        alignas (32) double shaped[width];
+        const auto put = [&] (float* to, const float* amounts, int count) {
+            for (int i = 0; i < count; ++i)
+                if (amounts[i] > 0.0f)
+                    to[i] = (float) shaped[i];
         };
         int j = 0;
-        for (; j + 2 <= n; j += 2)
+        for (; j + width <= n; j += width)
         {
-            alignas (16) double shaped[2];
-            _mm_store_pd (shaped, pair (_mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (x + j)))),
-                                        _mm_loadu_pd (p + j), _mm_loadu_pd (k + j)));
-            for (int i = 0; i < 2; ++i)
-                if (amount[j + i] > 0.0f)
-                    x[j + i] = (float) shaped[i];
+            L::store (shaped, curve (L::loadfloats (x + j), L::load (p + j), L::load (k + j)));
+            put (x + j, amount + j, width);
         }
-        if (j < n && amount[j] > 0.0f)
-            x[j] = (float) _mm_cvtsd_f64 (pair (_mm_set1_pd (x[j]), _mm_set1_pd (p[j]), _mm_set1_pd (k[j])));
+        if (j < n)
+        {
+            // The last few samples, in a register filled up with the last one.
+            alignas (32) float xs[width], as[width];
+            alignas (32) double ps[width], ks[width];
+            for (int i = 0; i < width; ++i)
+            {
+                const int from = j + i < n ? j + i : n - 1;
+                xs[i] = x[from];
+                as[i] = amount[from];
+                ps[i] = p[from];
+                ks[i] = k[from];
+            }
+            L::store (shaped, curve (L::loadfloats (xs), L::load (ps), L::load (ks)));
+            put (x + j, as, n - j);
+        }
     }
 
 private:

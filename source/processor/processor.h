@@ -104,6 +104,8 @@ public:
     // The output stage runs in passes over a chunk wherever that gives the same output; off, it goes sample by
     // sample throughout, the reference the passes are tested against.
     bool outputpasses = true;
+    // Whether the chew stage runs four samples per instruction, asked of the processor once.
+    const bool widelanes = chew::haswidelanes();
 
     delayline delay;
     juce::AudioBuffer<float> timebuffer;

@@ -78,7 +78,7 @@ TEST (stages, the_vectorised_power_follows_std_pow)
         for (size_t i = 0; i + 1 < us.size(); i += 2)
         {
             alignas (16) double got[2];
-            _mm_store_pd (got, functions::powerpair (_mm_set_pd (us[i + 1], us[i]), _mm_set1_pd (k)));
+            _mm_store_pd (got, functions::power<functions::sse2lanes> (_mm_set_pd (us[i + 1], us[i]), _mm_set1_pd (k)));
             for (int lane = 0; lane < 2; ++lane)
             {
                 const double u = us[i + (size_t) lane];
@@ -99,41 +99,52 @@ TEST (stages, the_vectorised_power_follows_std_pow)
 
 TEST (stages, chew_over_a_block_is_the_curve_to_float_rounding)
 {
-    // An odd length, amounts that glide, jump and drop to 0 for a stretch (those samples pass untouched), and a
-    // signal over the whole of full scale with its ends and the dead zone's edges.
-    constexpr int n = 1001;
-    juce::Random random (3);
-    std::vector<float> x (n), amount (n);
-    std::vector<double> dead (n), power (n);
-    for (int j = 0; j < n; ++j)
+    // Lengths that leave every possible tail, amounts that glide, jump and drop to 0 for a stretch (those samples
+    // pass untouched), and a signal over the whole of full scale with its ends and the dead zone's edges; two
+    // samples per instruction and, where the processor has AVX2, four, which must agree bit for bit.
+    for (const int n : { 1001, 1, 2, 3, 5, 6 })
     {
-        x[(size_t) j] = j % 97 == 0 ? (j % 2 == 0 ? 1.0f : -1.0f) : 2.0f * random.nextFloat() - 1.0f;
-        amount[(size_t) j] = j < 300 ? (float) j / 300.0f : (j < 400 ? 0.0f : (j < 700 ? 1.0f : random.nextFloat()));
-        chew c;
-        c.setamount (amount[(size_t) j]);
-        dead[(size_t) j] = c.deadzone();
-        power[(size_t) j] = c.exponent();
-        if (j % 50 == 7)
-            x[(size_t) j] = (float) c.deadzone() * (j % 100 == 7 ? 1.0f : -1.0f);
-    }
-    auto shaped = x;
-    chew::shapeblock (shaped.data(), amount.data(), dead.data(), power.data(), n);
-    for (int j = 0; j < n; ++j)
-    {
-        const auto i = (size_t) j;
-        if (amount[i] <= 0.0f)
+        juce::Random random (3);
+        std::vector<float> x ((size_t) n), amount ((size_t) n);
+        std::vector<double> dead ((size_t) n), power ((size_t) n);
+        for (int j = 0; j < n; ++j)
         {
-            ASSERT_EQ (shaped[i], x[i]) << j;
-            continue;
+            const auto i = (size_t) j;
+            x[i] = j % 97 == 0 ? (j % 2 == 0 ? 1.0f : -1.0f) : 2.0f * random.nextFloat() - 1.0f;
+            amount[i] = n < 10 ? (j == 1 ? 0.0f : 0.5f)
+                               : (j < 300 ? (float) j / 300.0f : (j < 400 ? 0.0f : (j < 700 ? 1.0f : random.nextFloat())));
+            chew c;
+            c.setamount (amount[i]);
+            dead[i] = c.deadzone();
+            power[i] = c.exponent();
+            if (j % 50 == 7)
+                x[i] = (float) c.deadzone() * (j % 100 == 7 ? 1.0f : -1.0f);
         }
-        const double exact = chew::shapewith (x[i], dead[i], power[i]);
-        // Against the exact value rounded to float as the engine stores it (flushed to 0 below the normal floats
-        // where the process runs without denormals).
-        ASSERT_LE (std::abs (shaped[i] - (float) exact), std::numeric_limits<float>::epsilon() * std::abs (exact))
-            << j;
-        if (exact == 0.0 || std::abs (exact) == 1.0)
+        auto narrow = x, wide = x;
+        chew::shapeblock (narrow.data(), amount.data(), dead.data(), power.data(), n, false);
+        for (int j = 0; j < n; ++j)
         {
-            ASSERT_EQ (shaped[i], (float) exact) << j;
+            const auto i = (size_t) j;
+            if (amount[i] <= 0.0f)
+            {
+                ASSERT_EQ (narrow[i], x[i]) << j;
+                continue;
+            }
+            const double exact = chew::shapewith (x[i], dead[i], power[i]);
+            // Against the exact value rounded to float as the engine stores it (flushed to 0 below the normal
+            // floats where the process runs without denormals).
+            ASSERT_LE (std::abs (narrow[i] - (float) exact), std::numeric_limits<float>::epsilon() * std::abs (exact))
+                << n << ": " << j;
+            if (exact == 0.0 || std::abs (exact) == 1.0)
+            {
+                ASSERT_EQ (narrow[i], (float) exact) << n << ": " << j;
+            }
+        }
+        if (chew::haswidelanes())
+        {
+            chew::shapeblock (wide.data(), amount.data(), dead.data(), power.data(), n, true);
+            for (size_t i = 0; i < (size_t) n; ++i)
+                ASSERT_EQ (wide[i], narrow[i]) << n << ": " << i;
         }
     }
 }

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstddef>
+#include <emmintrin.h>
+
+// u^k for a register of doubles at once: e^(k ln u), the logarithm from the exponent bits and a series in atanh,
+// the exponential from a power of two and a Taylor polynomial. Both series are cut where their next term falls
+// below double rounding, so the result is off by a few units in the last place of k ln u, relative, as any
+// exponential of a rounded argument is: below 1e-13 for every u the chew curve can produce (0 <= u <= 1,
+// 0 < k below ten).
+//
+// The arithmetic is written once for a lane type L that wraps one instruction set's registers (`sse2lanes` here,
+// two doubles; wider ones where the processor has them), so every width does the same operations in the same
+// order and gives the same numbers bit for bit. Everything here is a template on L, so that a wider instantiation
+// made in a file built for a wider instruction set stays in that file.
+namespace functions
+{
+// c0 + c1 x + ... + c(n-1) x^(n-1), n at most 16, with the powers x^2, x^4 and x^8 given: pairs of terms first,
+// then pairs of pairs, so the additions form a tree of depth four instead of a chain of n.
+template <typename L, size_t n>
+inline typename L::v polynomial (const double (&c)[n], typename L::v x, typename L::v x2, typename L::v x4,
+                                 typename L::v x8)
+{
+    static_assert (n >= 1 && n <= 16);
+    typename L::v level[16];
+    for (size_t i = 0; i < n; ++i)
+        level[i] = L::set (c[i]);
+    const auto fold = [&level] (size_t count, typename L::v power) {
+        for (size_t i = 0; 2 * i < count; ++i)
+            level[i] = 2 * i + 1 < count ? L::add (level[2 * i], L::mul (level[2 * i + 1], power)) : level[2 * i];
+        return (count + 1) / 2;
+    };
+    fold (fold (fold (fold (n, x), x2), x4), x8);
+    return level[0];
+}
+
+template <typename L>
+inline typename L::v logarithm (typename L::v u)
+{
+    // u = m 2^e with m in [sqrt(1/2), sqrt(2)).
+    typename L::v m, e;
+    L::split (u, m, e);
+    const auto above = L::ge (m, L::set (1.4142135623730951));
+    m = L::sub (m, L::bitand_ (above, L::mul (m, L::set (0.5))));
+    e = L::add (e, L::bitand_ (above, L::set (1.0)));
+
+    // ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| <= 0.1716: ten terms of the odd series.
+    const auto one = L::set (1.0);
+    const auto s = L::div (L::sub (m, one), L::add (m, one));
+    const auto z = L::mul (s, s);
+    const auto z2 = L::mul (z, z);
+    const auto z4 = L::mul (z2, z2);
+    const auto z8 = L::mul (z4, z4);
+    const auto p = polynomial<L> ({ 1.0, 1.0 / 3.0, 1.0 / 5.0, 1.0 / 7.0, 1.0 / 9.0, 1.0 / 11.0, 1.0 / 13.0,
+                                    1.0 / 15.0, 1.0 / 17.0, 1.0 / 19.0 },
+                                  z, z2, z4, z8);
+    const auto lnm = L::mul (L::add (s, s), p);
+
+    // e ln 2 in two parts, the first exact for any exponent.
+    return L::add (L::add (L::mul (e, L::set (0.693145751953125)), lnm), L::mul (e, L::set (1.4286068203094173e-06)));
+}
+
+template <typename L>
+inline typename L::v exponential (typename L::v x)
+{
+    // x = n ln 2 + r, |r| <= ln 2 / 2; n rounded to nearest by adding 1.5 * 2^52, which leaves it in the low bits,
+    // ready to become the exponent of 2^n.
+    const auto magic = L::set (6755399441055744.0);
+    const auto t = L::add (L::mul (x, L::set (1.4426950408889634)), magic);
+    const auto n = L::sub (t, magic);
+    const auto r = L::sub (L::sub (x, L::mul (n, L::set (0.693145751953125))), L::mul (n, L::set (1.4286068203094173e-06)));
+
+    // e^r to r^12 / 12!.
+    const auto r2 = L::mul (r, r);
+    const auto r4 = L::mul (r2, r2);
+    const auto r8 = L::mul (r4, r4);
+    const auto p = polynomial<L> ({ 1.0, 1.0, 0.5, 1.0 / 6.0, 1.0 / 24.0, 1.0 / 120.0, 1.0 / 720.0, 1.0 / 5040.0,
+                                    1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0, 1.0 / 39916800.0,
+                                    1.0 / 479001600.0 },
+                                  r, r2, r4, r8);
+    return L::mul (p, L::twotothe (t));
+}
+
+// u^k for 0 <= u <= 1 and 0 < k < 10. A u below the smallest normal double gives 0, as it would to the precision
+// of any use here.
+template <typename L>
+inline typename L::v power (typename L::v u, typename L::v k)
+{
+    const auto normal = L::ge (u, L::set (2.2250738585072014e-308));
+    // Far below any double: e^-708 keeps 2^n a normal number.
+    const auto x = L::max (L::mul (k, logarithm<L> (u)), L::set (-708.0));
+    return L::bitand_ (normal, exponential<L> (x));
+}
+
+// Two doubles per SSE2 register, which every x86-64 processor has.
+struct sse2lanes
+{
+    using v = __m128d;
+    static constexpr int width = 2;
+    static v set (double x) { return _mm_set1_pd (x); }
+    static v load (const double* p) { return _mm_loadu_pd (p); }
+    static v loadfloats (const float* p) { return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) p))); }
+    static void store (double* p, v x) { _mm_storeu_pd (p, x); }
+    static v add (v a, v b) { return _mm_add_pd (a, b); }
+    static v sub (v a, v b) { return _mm_sub_pd (a, b); }
+    static v mul (v a, v b) { return _mm_mul_pd (a, b); }
+    static v div (v a, v b) { return _mm_div_pd (a, b); }
+    static v min (v a, v b) { return _mm_min_pd (a, b); }
+    static v max (v a, v b) { return _mm_max_pd (a, b); }
+    static v sqrt (v a) { return _mm_sqrt_pd (a); }
+    static v ge (v a, v b) { return _mm_cmpge_pd (a, b); }
+    static v bitand_ (v a, v b) { return _mm_and_pd (a, b); }
+    static v abs (v a) { return _mm_and_pd (a, _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL))); }
+    // m in [1, 2) and the exponent e as a double, with u = m 2^e.
+    static void split (v u, v& m, v& e)
+    {
+        const __m128i bits = _mm_castpd_si128 (u);
+        m = _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi64x (0x000fffffffffffffLL)),
+                                            _mm_set1_epi64x (0x3ff0000000000000LL)));
+        // The biased exponent made a double exactly by putting it in the mantissa of 2^52.
+        const __m128d twoto52 = _mm_set1_pd (4503599627370496.0);
+        e = _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (_mm_srli_epi64 (bits, 52), _mm_castpd_si128 (twoto52))),
+                        _mm_set1_pd (4503599627370496.0 + 1023.0));
+    }
+    // 2^n for an n left in the low bits of t by the rounding trick.
+    static v twotothe (v t)
+    {
+        return _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (_mm_castpd_si128 (t), _mm_set1_epi64x (1023)), 52));
+    }
+};
+} // namespace functions
