@@ -17,6 +17,7 @@ set(TWNDL_SOURCES
     source/processor/shifterservice.cpp
     source/processor/block.cpp
     source/processor/chewwide.cpp
+    source/functions/powertables.cpp
     source/wavekiln/wavekiln_gui.cpp
     source/wavekiln/wavekiln_scale.cpp
     source/wavekiln/wavekiln_font.cpp

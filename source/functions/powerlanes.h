@@ -34,51 +34,60 @@ inline typename L::v polynomial (const double (&c)[n], typename L::v x, typename
     return level[0];
 }
 
+// The tables the logarithm and the exponential reduce their arguments with, filled once when the program starts.
+struct powertables
+{
+    // For m in [1, 2) falling in one of 128 equal steps c = 1 + i / 128: 1 / c rounded, and the logarithm of that
+    // rounded inverse's reciprocal, less ln 2 from c = 1.5 on (where m is taken as m / 2 with the exponent one up,
+    // so that u just below 1 keeps its small logarithm to full relative precision).
+    double inverse[128], logarithm[128];
+    // 2^(j / 64).
+    double twoto[64];
+
+    static powertables make();
+};
+extern const powertables powertable;
+
 template <typename L>
 inline typename L::v logarithm (typename L::v u)
 {
-    // u = m 2^e with m in [sqrt(1/2), sqrt(2)).
+    // u = m 2^e with m in [1, 2); m's first seven bits choose the step it falls in.
     typename L::v m, e;
-    L::split (u, m, e);
-    const auto above = L::ge (m, L::set (1.4142135623730951));
-    m = L::sub (m, L::bitand_ (above, L::mul (m, L::set (0.5))));
-    e = L::add (e, L::bitand_ (above, L::set (1.0)));
+    typename L::i step;
+    L::split (u, m, e, step);
+    e = L::add (e, L::bitand_ (L::ge (m, L::set (1.5)), L::set (1.0)));
 
-    // ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| <= 0.1716: ten terms of the odd series.
-    const auto one = L::set (1.0);
-    const auto s = L::div (L::sub (m, one), L::add (m, one));
-    const auto z = L::mul (s, s);
-    const auto z2 = L::mul (z, z);
-    const auto z4 = L::mul (z2, z2);
-    const auto z8 = L::mul (z4, z4);
-    const auto p = polynomial<L> ({ 1.0, 1.0 / 3.0, 1.0 / 5.0, 1.0 / 7.0, 1.0 / 9.0, 1.0 / 11.0, 1.0 / 13.0,
-                                    1.0 / 15.0, 1.0 / 17.0, 1.0 / 19.0 },
-                                  z, z2, z4, z8);
-    const auto lnm = L::mul (L::add (s, s), p);
+    // ln m = ln (1 / inverse) + ln (1 + r), r = m inverse - 1 in [0, 1/128): seven terms of the series.
+    const auto r = L::sub (L::mul (m, L::gather (powertable.inverse, step)), L::set (1.0));
+    const auto r2 = L::mul (r, r);
+    const auto r4 = L::mul (r2, r2);
+    const auto p = L::mul (r, polynomial<L> ({ 1.0, -1.0 / 2.0, 1.0 / 3.0, -1.0 / 4.0, 1.0 / 5.0, -1.0 / 6.0, 1.0 / 7.0 },
+                                             r, r2, r4, r4));
 
     // e ln 2 in two parts, the first exact for any exponent.
-    return L::add (L::add (L::mul (e, L::set (0.693145751953125)), lnm), L::mul (e, L::set (1.4286068203094173e-06)));
+    return L::add (L::add (L::mul (e, L::set (0.693145751953125)), L::gather (powertable.logarithm, step)),
+                   L::add (L::mul (e, L::set (1.4286068203094173e-06)), p));
 }
 
 template <typename L>
 inline typename L::v exponential (typename L::v x)
 {
-    // x = n ln 2 + r, |r| <= ln 2 / 2; n rounded to nearest by adding 1.5 * 2^52, which leaves it in the low bits,
-    // ready to become the exponent of 2^n.
+    // x = n ln 2 / 64 + r, |r| <= ln 2 / 128; n rounded to nearest by adding 1.5 * 2^52, which leaves it in the
+    // low bits, whence its last six bits choose 2^(j / 64) and the rest become the exponent of a power of two.
     const auto magic = L::set (6755399441055744.0);
-    const auto t = L::add (L::mul (x, L::set (1.4426950408889634)), magic);
+    const auto t = L::add (L::mul (x, L::set (92.33248261689366)), magic);
     const auto n = L::sub (t, magic);
-    const auto r = L::sub (L::sub (x, L::mul (n, L::set (0.693145751953125))), L::mul (n, L::set (1.4286068203094173e-06)));
+    const auto r = L::sub (L::sub (x, L::mul (n, L::set (0.693145751953125 / 64.0))),
+                           L::mul (n, L::set (1.4286068203094173e-06 / 64.0)));
+    typename L::i j;
+    typename L::v scale;
+    L::exponentsplit (t, magic, j, scale);
 
-    // e^r to r^12 / 12!.
+    // e^r to r^5 / 5!.
     const auto r2 = L::mul (r, r);
     const auto r4 = L::mul (r2, r2);
-    const auto r8 = L::mul (r4, r4);
-    const auto p = polynomial<L> ({ 1.0, 1.0, 0.5, 1.0 / 6.0, 1.0 / 24.0, 1.0 / 120.0, 1.0 / 720.0, 1.0 / 5040.0,
-                                    1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0, 1.0 / 39916800.0,
-                                    1.0 / 479001600.0 },
-                                  r, r2, r4, r8);
-    return L::mul (p, L::twotothe (t));
+    const auto p = polynomial<L> ({ 1.0, 1.0, 0.5, 1.0 / 6.0, 1.0 / 24.0, 1.0 / 120.0 }, r, r2, r4, r4);
+    return L::mul (L::mul (p, L::gather (powertable.twoto, j)), scale);
 }
 
 // u^k for 0 <= u <= 1 and 0 < k < 10. A u below the smallest normal double gives 0, as it would to the precision
@@ -111,8 +120,9 @@ struct sse2lanes
     static v ge (v a, v b) { return _mm_cmpge_pd (a, b); }
     static v bitand_ (v a, v b) { return _mm_and_pd (a, b); }
     static v abs (v a) { return _mm_and_pd (a, _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL))); }
-    // m in [1, 2) and the exponent e as a double, with u = m 2^e.
-    static void split (v u, v& m, v& e)
+    using i = __m128i;
+    // m in [1, 2) and the exponent e as a double, with u = m 2^e, and the first seven bits of m's fraction.
+    static void split (v u, v& m, v& e, i& step)
     {
         const __m128i bits = _mm_castpd_si128 (u);
         m = _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi64x (0x000fffffffffffffLL)),
@@ -121,11 +131,19 @@ struct sse2lanes
         const __m128d twoto52 = _mm_set1_pd (4503599627370496.0);
         e = _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (_mm_srli_epi64 (bits, 52), _mm_castpd_si128 (twoto52))),
                         _mm_set1_pd (4503599627370496.0 + 1023.0));
+        step = _mm_and_si128 (_mm_srli_epi64 (bits, 45), _mm_set1_epi64x (127));
     }
-    // 2^n for an n left in the low bits of t by the rounding trick.
-    static v twotothe (v t)
+    // The integer n = t - magic left in t's low bits by the rounding trick, as its last six bits j and 2^((n - j) / 64).
+    static void exponentsplit (v t, v magic, i& j, v& scale)
     {
-        return _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (_mm_castpd_si128 (t), _mm_set1_epi64x (1023)), 52));
+        const __m128i n = _mm_sub_epi64 (_mm_castpd_si128 (t), _mm_castpd_si128 (magic));
+        j = _mm_and_si128 (n, _mm_set1_epi64x (63));
+        scale = _mm_castsi128_pd (
+            _mm_add_epi64 (_mm_slli_epi64 (_mm_sub_epi64 (n, j), 46), _mm_set1_epi64x (0x3ff0000000000000LL)));
+    }
+    static v gather (const double* table, i index)
+    {
+        return _mm_set_pd (table[_mm_cvtsi128_si64 (_mm_unpackhi_epi64 (index, index))], table[_mm_cvtsi128_si64 (index)]);
     }
 };
 } // namespace functions

@@ -25,7 +25,8 @@ struct avx2lanes
     static v ge (v a, v b) { return _mm256_cmp_pd (a, b, _CMP_GE_OS); }
     static v bitand_ (v a, v b) { return _mm256_and_pd (a, b); }
     static v abs (v a) { return _mm256_and_pd (a, _mm256_castsi256_pd (_mm256_set1_epi64x (0x7fffffffffffffffLL))); }
-    static void split (v u, v& m, v& e)
+    using i = __m256i;
+    static void split (v u, v& m, v& e, i& step)
     {
         const __m256i bits = _mm256_castpd_si256 (u);
         m = _mm256_castsi256_pd (_mm256_or_si256 (_mm256_and_si256 (bits, _mm256_set1_epi64x (0x000fffffffffffffLL)),
@@ -33,12 +34,16 @@ struct avx2lanes
         const __m256d twoto52 = _mm256_set1_pd (4503599627370496.0);
         e = _mm256_sub_pd (_mm256_castsi256_pd (_mm256_or_si256 (_mm256_srli_epi64 (bits, 52), _mm256_castpd_si256 (twoto52))),
                            _mm256_set1_pd (4503599627370496.0 + 1023.0));
+        step = _mm256_and_si256 (_mm256_srli_epi64 (bits, 45), _mm256_set1_epi64x (127));
     }
-    static v twotothe (v t)
+    static void exponentsplit (v t, v magic, i& j, v& scale)
     {
-        return _mm256_castsi256_pd (
-            _mm256_slli_epi64 (_mm256_add_epi64 (_mm256_castpd_si256 (t), _mm256_set1_epi64x (1023)), 52));
+        const __m256i n = _mm256_sub_epi64 (_mm256_castpd_si256 (t), _mm256_castpd_si256 (magic));
+        j = _mm256_and_si256 (n, _mm256_set1_epi64x (63));
+        scale = _mm256_castsi256_pd (_mm256_add_epi64 (_mm256_slli_epi64 (_mm256_sub_epi64 (n, j), 46),
+                                                       _mm256_set1_epi64x (0x3ff0000000000000LL)));
     }
+    static v gather (const double* table, i index) { return _mm256_i64gather_pd (table, index, 8); }
 };
 } // namespace
 

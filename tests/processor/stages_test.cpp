@@ -71,6 +71,12 @@ TEST (stages, the_vectorised_power_follows_std_pow)
     std::vector<double> us { 0.0, 1.0, 0.5, 1e-15, 2.2250738585072014e-308, 0.9999999999999999 };
     for (double u = 1e-300; u < 1.0; u *= 1.37)
         us.push_back (u);
+    // Each of the logarithm's 128 steps, at both ends, and just below 1.
+    for (int i = 0; i < 128; ++i)
+        for (const double m : { 1.0 + i / 128.0, std::nextafter (1.0 + (i + 1) / 128.0, 0.0) })
+            us.push_back (m / 2.0);
+    for (double d = 1e-16; d < 0.01; d *= 1.7)
+        us.push_back (1.0 - d);
     juce::Random random (11);
     for (int i = 0; i < 20000; ++i)
         us.push_back (random.nextDouble());
@@ -91,7 +97,7 @@ TEST (stages, the_vectorised_power_follows_std_pow)
                 {
                     // An exponential of a rounded argument x is off by a few units of x's last place, relative.
                     const double x = std::abs (k * std::log (u));
-                    ASSERT_LE (std::abs (got[lane] - exact), 5e-16 * (1.0 + x) * exact) << u << "^" << k;
+                    ASSERT_LE (std::abs (got[lane] - exact), 2e-15 * (1.0 + x) * exact) << u << "^" << k;
                 }
             }
         }

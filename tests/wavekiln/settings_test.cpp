@@ -52,7 +52,8 @@ TEST (settings, debug_log_keeps_twenty_stamped_lines)
         // H:MM:SS, the hour without a leading zero.
         const auto stamp = lines[19].upToFirstOccurrenceOf (" ", false, false);
         EXPECT_TRUE (stamp.matchesWildcard ("?:??:??", false) || stamp.matchesWildcard ("??:??:??", false)) << stamp;
-        EXPECT_TRUE (stamp == "0:00:00" || stamp[0] != '0') << stamp;
+        const auto hour = stamp.upToFirstOccurrenceOf (":", false, false);
+        EXPECT_TRUE (hour == "0" || hour[0] != '0') << stamp;
     }
     for (int i = 2; i <= 25; ++i)
         p.debug ("message " + juce::String (i));
