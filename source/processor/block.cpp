@@ -506,21 +506,7 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
             // Forward repeats alone read nothing this chunk writes (every tap stays a chunk behind the write
             // position), so the channel runs in passes: the glide, where the tap reads, the reads, the mix, and
             // the loop written into the line at the end.
-            double* glide = w.glide.data();
-            if (velocity == 0.0 && position == target)
-                std::fill (glide, glide + n, target);
-            else
-                for (int k = 0; k < n; ++k)
-                    glide[k] = functions::dampendvalue::step (target, position, velocity, spring);
-            // The write position wraps at the end of the line, so the positions go in two runs.
-            const int firstrun = std::min (n, delay.length - firstposition);
-            for (int k = 0; k < n; ++k)
-            {
-                const int writeposition = k < firstrun ? firstposition + k : k - firstrun;
-                const double distance = delaytime::tapdistance (glide[k] * (double) times[k], samplerate,
-                                                                compensation * latency[k]);
-                where[k] = (float) ((double) writeposition - distance + length);
-            }
+            forwardtaps (ch, n, target, position, velocity, compensation);
             delay.read (line, where, tap, n);
             for (int k = 0; k < n; ++k)
             {
@@ -567,6 +553,35 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
     delay.advance (n);
 }
 
+// A channel's glide over a chunk and where its forward tap reads, from the glide's position and velocity on
+// (which it moves on).
+void TWNDLAudioProcessor::forwardtaps (int ch, int n, double target, double& position, double& velocity,
+                                       double compensation)
+{
+    auto& w = shared;
+    const auto& spring = postdamp.constants();
+    const double length = delay.length;
+    const int firstposition = delay.writeposition;
+    const float* times = timebuffer.getReadPointer (ch);
+    const double* latency = w.latency.data();
+    double* glide = w.glide.data();
+    float* where = w.where.data();
+    if (velocity == 0.0 && position == target)
+        std::fill (glide, glide + n, target);
+    else
+        for (int k = 0; k < n; ++k)
+            glide[k] = functions::dampendvalue::step (target, position, velocity, spring);
+    // The write position wraps at the end of the line, so the positions go in two runs.
+    const int firstrun = std::min (n, delay.length - firstposition);
+    for (int k = 0; k < n; ++k)
+    {
+        const int writeposition = k < firstrun ? firstposition + k : k - firstrun;
+        const double distance
+            = delaytime::tapdistance (glide[k] * (double) times[k], samplerate, compensation * latency[k]);
+        where[k] = (float) ((double) writeposition - distance + length);
+    }
+}
+
 // A channel of a chunk with reversed repeats, in passes: the glide and every read position first, then the reads,
 // the mix, and the loop written into the line at the end; the same arithmetic as sample by sample, so the same
 // output bit for bit. The reversed reader runs backwards from the write position, so one that has just restarted
@@ -576,12 +591,10 @@ bool TWNDLAudioProcessor::reversedpasses (int ch, int n, float* out, double targ
                                           double& velocity, double compensation)
 {
     auto& w = shared;
-    const auto& spring = postdamp.constants();
     const double length = delay.length;
     const int firstposition = delay.writeposition;
     const float* times = timebuffer.getReadPointer (ch);
     const double* reverse = w.reverse.data();
-    const double* latency = w.latency.data();
     int counter = reversecounter[(size_t) ch];
     double glideposition = position, glidevelocity = velocity;
     // In a local, which the stores below cannot be taken to change.
@@ -596,17 +609,18 @@ bool TWNDLAudioProcessor::reversedpasses (int ch, int n, float* out, double targ
     // Reads this far behind the write position, or nearer, might touch the samples this chunk has written by then
     // (interpolation takes the sample after the position, and a float position is off by far less than one).
     const auto reaches = [] (double behind, int k) { return ! (behind > (double) k + 4.0); };
+    // The glide and the forward taps as without reversed repeats; where the reverse knob is full, the forward
+    // read is not used.
+    forwardtaps (ch, n, target, glideposition, glidevelocity, compensation);
+    const double* glide = w.glide.data();
     int writeposition = firstposition;
     for (int k = 0; k < n; ++k)
     {
-        const double e = functions::dampendvalue::step (target, glideposition, glidevelocity, spring);
-        const double t = times[k];
-        const double r = reverse[k];
         const double base = (double) writeposition + length;
-        if (r > 0.0)
+        if (reverse[k] > 0.0)
         {
-            const double period = rate * (t * delaytime::span + delaytime::shortest);
-            const double offset = reversestep (counter, period, e);
+            const double period = rate * (times[k] * delaytime::span + delaytime::shortest);
+            const double offset = reversestep (counter, period, glide[k]);
             if (reaches (offset, k))
                 return false;
             offsets[k] = offset;
@@ -621,13 +635,6 @@ bool TWNDLAudioProcessor::reversedpasses (int ch, int n, float* out, double targ
         }
         else
             backwhere[k] = (float) base;
-        if (r < 1.0)
-        {
-            const double distance = delaytime::tapdistance (e * t, rate, compensation * latency[k]);
-            where[k] = (float) ((double) writeposition - distance + length);
-        }
-        else
-            where[k] = (float) base;
         if (++writeposition >= delay.length)
             writeposition = 0;
     }

@@ -156,6 +156,7 @@ private:
     void outputstage (juce::AudioBuffer<float>& host, int start, int n, double latencytarget, float& levelsumlocal,
                       int& levelcountlocal);
     double reverseread (const float* line, int& counter, int writeposition, double t, double e);
+    void forwardtaps (int ch, int n, double target, double& position, double& velocity, double compensation);
     bool reversedpasses (int ch, int n, float* out, double target, double& position, double& velocity, double compensation);
 
     // Per-sample values a stage shares between its channels, one entry per chunk sample.
