@@ -39,6 +39,24 @@ bool rampvalues (paramspec& rowinfo, float& live, float* out, int n)
     return still;
 }
 
+// The reversed reading crossfades from the previous period's over this many samples after each restart.
+constexpr double fadelength = 256.0;
+
+// The reversed reading r at an offset within the crossfade after a restart, mixed at equal power with the previous
+// period's reading.
+double reversefade (double r, double previous, double offset)
+{
+    const double phi = offset / fadelength * quarter;
+    return r * std::sin (phi) + previous * std::cos (phi);
+}
+
+// One output sample: the reversed and forward repeats by their equal-power gains, then wet against dry.
+float outputmix (double reversegain, double reversed, double forwardgain, double forward, double wetgain,
+                 double drygain, float dry)
+{
+    return (float) ((reversegain * reversed + forwardgain * forward) * wetgain + drygain * (double) dry);
+}
+
 // The reversed reader's next distance behind the write position, for a delay period and the glide factor e: its
 // counter steps on by two (the reader runs backwards as fast as the line fills) and restarts every period.
 double reversestep (int& counter, double period, double e)
@@ -512,8 +530,7 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
             {
                 // The silent reversed part stays in the sum, so that the mix is the general one bit for bit.
                 const double forward = tap[k];
-                out[k] = (float) ((reversegains[k] * 0.0 + forwardgains[k] * forward) * wetgains[k]
-                                  + drygains[k] * (double) out[k]);
+                out[k] = outputmix (reversegains[k], 0.0, forwardgains[k], forward, wetgains[k], drygains[k], out[k]);
             }
             delay.write (line, loop, n);
             postdamp.position[c] = position;
@@ -541,8 +558,7 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
                 const double distance = delaytime::tapdistance (e * t, samplerate, compensation * latency[k]);
                 forward = delay.read (line, (float) ((double) writeposition - distance + length));
             }
-            out[k] = (float) ((reversegains[k] * reversed + forwardgains[k] * forward) * wetgains[k]
-                              + drygains[k] * (double) out[k]);
+            out[k] = outputmix (reversegains[k], reversed, forwardgains[k], forward, wetgains[k], drygains[k], out[k]);
             line[writeposition] = loop[k];
             if (++writeposition >= delay.length)
                 writeposition = 0;
@@ -625,7 +641,7 @@ bool TWNDLAudioProcessor::reversedpasses (int ch, int n, float* out, double targ
                 return false;
             offsets[k] = offset;
             backwhere[k] = (float) (base - offset);
-            if (offset <= 256.0)
+            if (offset <= fadelength)
             {
                 if (reaches (period + offset, k))
                     return false;
@@ -658,16 +674,15 @@ bool TWNDLAudioProcessor::reversedpasses (int ch, int n, float* out, double targ
     for (int i = 0; i < fadecount; ++i)
     {
         const int k = fades[i];
-        const double phi = offsets[k] * 0.00390625 * quarter;
-        reversed[k] = reversed[k] * std::sin (phi) + (double) fadetap[i] * std::cos (phi);
+        reversed[k] = reversefade (reversed[k], (double) fadetap[i], offsets[k]);
     }
     const double* reversegains = w.reversegain.data();
     const double* forwardgains = w.forwardgain.data();
     const double* wetgains = w.wetgain.data();
     const double* drygains = w.drygain.data();
     for (int k = 0; k < n; ++k)
-        out[k] = (float) ((reversegains[k] * reversed[k] + forwardgains[k] * (double) tap[k]) * wetgains[k]
-                          + drygains[k] * (double) out[k]);
+        out[k] = outputmix (reversegains[k], reversed[k], forwardgains[k], (double) tap[k], wetgains[k], drygains[k],
+                            out[k]);
     delay.write (line, feedbackbuffer.getReadPointer (ch), n);
 
     reversecounter[(size_t) ch] = counter;
@@ -684,11 +699,7 @@ double TWNDLAudioProcessor::reverseread (const float* line, int& counter, int wr
     const double offset = reversestep (counter, period, e);
     const double base = (double) writeposition + delay.length;
     double r = delay.read (line, (float) (base - offset));
-    if (offset <= 256.0)
-    {
-        const double phi = offset * 0.00390625 * quarter;
-        const double previous = delay.read (line, (float) (base - (period + offset)));
-        r = r * std::sin (phi) + previous * std::cos (phi);
-    }
+    if (offset <= fadelength)
+        r = reversefade (r, delay.read (line, (float) (base - (period + offset))), offset);
     return r;
 }
