@@ -39,8 +39,9 @@ struct powertables
 {
     // For m in [1, 2) falling in one of 128 equal steps c = 1 + i / 128: 1 / c rounded, and the logarithm of that
     // rounded inverse's reciprocal, less ln 2 from c = 1.5 on (where m is taken as m / 2 with the exponent one up,
-    // so that u just below 1 keeps its small logarithm to full relative precision).
-    double inverse[128], logarithm[128];
+    // so that u just below 1 keeps its small logarithm to full relative precision). Side by side, so that one load
+    // fetches both.
+    double steps[2 * 128];
     // 2^(j / 64).
     double twoto[64];
 
@@ -58,14 +59,16 @@ inline typename L::v logarithm (typename L::v u)
     e = L::add (e, L::bitand_ (L::ge (m, L::set (1.5)), L::set (1.0)));
 
     // ln m = ln (1 / inverse) + ln (1 + r), r = m inverse - 1 in [0, 1/128): seven terms of the series.
-    const auto r = L::sub (L::mul (m, L::gather (powertable.inverse, step)), L::set (1.0));
+    typename L::v inverse, logarithm;
+    L::gatherpairs (powertable.steps, step, inverse, logarithm);
+    const auto r = L::sub (L::mul (m, inverse), L::set (1.0));
     const auto r2 = L::mul (r, r);
     const auto r4 = L::mul (r2, r2);
     const auto p = L::mul (r, polynomial<L> ({ 1.0, -1.0 / 2.0, 1.0 / 3.0, -1.0 / 4.0, 1.0 / 5.0, -1.0 / 6.0, 1.0 / 7.0 },
                                              r, r2, r4, r4));
 
     // e ln 2 in two parts, the first exact for any exponent.
-    return L::add (L::add (L::mul (e, L::set (0.693145751953125)), L::gather (powertable.logarithm, step)),
+    return L::add (L::add (L::mul (e, L::set (0.693145751953125)), logarithm),
                    L::add (L::mul (e, L::set (1.4286068203094173e-06)), p));
 }
 
@@ -90,15 +93,27 @@ inline typename L::v exponential (typename L::v x)
     return L::mul (L::mul (p, L::gather (powertable.twoto, j)), scale);
 }
 
-// u^k for 0 <= u <= 1 and 0 < k < 10. A u below the smallest normal double gives 0, as it would to the precision
-// of any use here.
+// u^k for 0 <= u <= 1 and 0 < k < 10, in two halves that a caller may run in separate passes over a block (each
+// half's chain of dependent instructions is then short enough for the processor to overlap many samples): the
+// exponent k ln u, and u^k from it. A u below the smallest normal double gives 0, as it would to the precision of
+// any use here.
+template <typename L>
+inline typename L::v powerexponent (typename L::v u, typename L::v k)
+{
+    // Far below any double: e^-708 keeps 2^n a normal number.
+    return L::max (L::mul (k, logarithm<L> (u)), L::set (-708.0));
+}
+
+template <typename L>
+inline typename L::v powerfrom (typename L::v u, typename L::v exponent)
+{
+    return L::bitand_ (L::ge (u, L::set (2.2250738585072014e-308)), exponential<L> (exponent));
+}
+
 template <typename L>
 inline typename L::v power (typename L::v u, typename L::v k)
 {
-    const auto normal = L::ge (u, L::set (2.2250738585072014e-308));
-    // Far below any double: e^-708 keeps 2^n a normal number.
-    const auto x = L::max (L::mul (k, logarithm<L> (u)), L::set (-708.0));
-    return L::bitand_ (normal, exponential<L> (x));
+    return powerfrom<L> (u, powerexponent<L> (u, k));
 }
 
 // Two doubles per SSE2 register, which every x86-64 processor has.
@@ -144,6 +159,23 @@ struct sse2lanes
     static v gather (const double* table, i index)
     {
         return _mm_set_pd (table[_mm_cvtsi128_si64 (_mm_unpackhi_epi64 (index, index))], table[_mm_cvtsi128_si64 (index)]);
+    }
+    // table[2 index] and table[2 index + 1], one load per lane.
+    static void gatherpairs (const double* table, i index, v& first, v& second)
+    {
+        const v a = _mm_loadu_pd (table + 2 * _mm_cvtsi128_si64 (index));
+        const v b = _mm_loadu_pd (table + 2 * _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (index, index)));
+        first = _mm_unpacklo_pd (a, b);
+        second = _mm_unpackhi_pd (a, b);
+    }
+    // The lanes as floats into `to`, where the amount beside them is above 0; the rest of `to` stays as it is.
+    static void storefloatswhere (float* to, const float* amounts, v x)
+    {
+        const auto two = [] (const float* p) { return _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) p)); };
+        const __m128 old = two (to);
+        const __m128 chosen = _mm_cmpgt_ps (two (amounts), _mm_setzero_ps());
+        const __m128 mixed = _mm_or_ps (_mm_and_ps (chosen, _mm_cvtpd_ps (x)), _mm_andnot_ps (chosen, old));
+        _mm_storel_epi64 ((__m128i*) to, _mm_castps_si128 (mixed));
     }
 };
 } // namespace functions

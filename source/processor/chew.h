@@ -68,33 +68,50 @@ public:
 
     // The block for a lane type L (see functions/powerlanes.h). Nothing outside L's instructions and this
     // template runs in it, so that a wide instantiation leaves no code behind that other files could pick up.
+    // The curve is a long chain of dependent steps; run whole for one register after another, it keeps the processor
+    // waiting on each step. So a tile of samples goes through it in three passes (the curve's input, the power's
+    // exponent, the power and the output), each short enough for many samples to be under way at once.
     template <typename L>
     static void shapelanes (float* x, const float* amount, const double* p, const double* k, int n)
     {
+        using v = typename L::v;
         constexpr int width = L::width;
+        constexpr int tile = 64;
+        static_assert (tile % width == 0);
         const auto one = L::set (1.0);
-        const auto minusone = L::set (-1.0);
-        const auto curve = [&] (typename L::v o, typename L::v dead, typename L::v power) {
+        // The signal beyond the dead zone, v, and the power's base u = 1 - (1 - |v|)^12.5.
+        const auto front = [&one] (v o, v dead, v& shaped, v& base) {
             const auto clamped = L::max (L::min (o, dead), L::sub (L::set (0.0), dead));
-            const auto v = L::div (L::sub (o, clamped), L::sub (one, dead));
-            const auto y = L::sub (one, L::abs (v));
+            shaped = L::div (L::sub (o, clamped), L::sub (one, dead));
+            const auto y = L::sub (one, L::abs (shaped));
             const auto y2 = L::mul (y, y);
             const auto y4 = L::mul (y2, y2);
             const auto y12 = L::mul (L::mul (y4, y4), y4);
-            const auto g = functions::power<L> (L::sub (one, L::mul (y12, L::sqrt (y))), power);
-            return L::max (L::min (L::mul (v, g), one), minusone);
+            base = L::sub (one, L::mul (y12, L::sqrt (y)));
         };
-        alignas (32) double shaped[width];
-        const auto put = [&] (float* to, const float* amounts, int count) {
-            for (int i = 0; i < count; ++i)
-                if (amounts[i] > 0.0f)
-                    to[i] = (float) shaped[i];
+        const auto back = [&one] (v shaped, v base, v exponent) {
+            const auto g = functions::powerfrom<L> (base, exponent);
+            return L::max (L::min (L::mul (shaped, g), one), L::set (-1.0));
         };
+        alignas (32) double shaped[tile], base[tile], exponent[tile];
         int j = 0;
-        for (; j + width <= n; j += width)
+        for (; j + width <= n;)
         {
-            L::store (shaped, curve (L::loadfloats (x + j), L::load (p + j), L::load (k + j)));
-            put (x + j, amount + j, width);
+            const int left = (n - j) / width * width;
+            const int count = left < tile ? left : tile;
+            for (int i = 0; i < count; i += width)
+            {
+                v s, b;
+                front (L::loadfloats (x + j + i), L::load (p + j + i), s, b);
+                L::store (shaped + i, s);
+                L::store (base + i, b);
+            }
+            for (int i = 0; i < count; i += width)
+                L::store (exponent + i, functions::powerexponent<L> (L::load (base + i), L::load (k + j + i)));
+            for (int i = 0; i < count; i += width)
+                L::storefloatswhere (x + j + i, amount + j + i,
+                                     back (L::load (shaped + i), L::load (base + i), L::load (exponent + i)));
+            j += count;
         }
         if (j < n)
         {
@@ -109,8 +126,11 @@ public:
                 ps[i] = p[from];
                 ks[i] = k[from];
             }
-            L::store (shaped, curve (L::loadfloats (xs), L::load (ps), L::load (ks)));
-            put (x + j, as, n - j);
+            v s, b;
+            front (L::loadfloats (xs), L::load (ps), s, b);
+            L::storefloatswhere (xs, as, back (s, b, functions::powerexponent<L> (b, L::load (ks))));
+            for (int i = 0; j + i < n; ++i)
+                x[j + i] = xs[i];
         }
     }
 

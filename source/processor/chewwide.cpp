@@ -43,7 +43,28 @@ struct avx2lanes
         scale = _mm256_castsi256_pd (_mm256_add_epi64 (_mm256_slli_epi64 (_mm256_sub_epi64 (n, j), 46),
                                                        _mm256_set1_epi64x (0x3ff0000000000000LL)));
     }
-    static v gather (const double* table, i index) { return _mm256_i64gather_pd (table, index, 8); }
+    // Four plain loads: the gather instruction is microcoded, and slower than these on many processors.
+    static v gather (const double* table, i index)
+    {
+        const __m128i lo = _mm256_castsi256_si128 (index), hi = _mm256_extracti128_si256 (index, 1);
+        return _mm256_set_pd (table[_mm_extract_epi64 (hi, 1)], table[_mm_cvtsi128_si64 (hi)],
+                              table[_mm_extract_epi64 (lo, 1)], table[_mm_cvtsi128_si64 (lo)]);
+    }
+    static void gatherpairs (const double* table, i index, v& first, v& second)
+    {
+        const __m128i lo = _mm256_castsi256_si128 (index), hi = _mm256_extracti128_si256 (index, 1);
+        const auto pair = [table] (long long j) { return _mm_loadu_pd (table + 2 * j); };
+        // Lanes 0 and 2 in one register, 1 and 3 in the other, so that unpacking gives each in its place.
+        const v a = _mm256_insertf128_pd (_mm256_castpd128_pd256 (pair (_mm_cvtsi128_si64 (lo))), pair (_mm_cvtsi128_si64 (hi)), 1);
+        const v b = _mm256_insertf128_pd (_mm256_castpd128_pd256 (pair (_mm_extract_epi64 (lo, 1))), pair (_mm_extract_epi64 (hi, 1)), 1);
+        first = _mm256_unpacklo_pd (a, b);
+        second = _mm256_unpackhi_pd (a, b);
+    }
+    static void storefloatswhere (float* to, const float* amounts, v x)
+    {
+        const __m128 chosen = _mm_cmp_ps (_mm_loadu_ps (amounts), _mm_setzero_ps(), _CMP_GT_OQ);
+        _mm_storeu_ps (to, _mm_blendv_ps (_mm_loadu_ps (to), _mm256_cvtpd_ps (x), chosen));
+    }
 };
 } // namespace
 
