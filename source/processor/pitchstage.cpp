@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <thread>
 
 pitchstage::pitchstage()
@@ -138,16 +139,31 @@ void pitchstage::service()
 void pitchstage::shift (float* const* channels, int numchannels, int m)
 {
     const int c = std::min (numchannels, shiftedchannels);
-    float* frame = interleavebuffer.data();
-    for (int i = 0; i < m; ++i)
+    float* const frames = interleavebuffer.data();
+    // A stereo pair, the usual case, four frames per instruction; the rest frame by frame.
+    const int paired = c == 2 ? m / 4 * 4 : 0;
+    for (int i = 0; i < paired; i += 4)
+    {
+        const __m128 l = _mm_loadu_ps (channels[0] + i), r = _mm_loadu_ps (channels[1] + i);
+        _mm_storeu_ps (frames + 2 * i, _mm_unpacklo_ps (l, r));
+        _mm_storeu_ps (frames + 2 * i + 4, _mm_unpackhi_ps (l, r));
+    }
+    float* frame = frames + paired * c;
+    for (int i = paired; i < m; ++i)
         for (int ch = 0; ch < c; ++ch)
             *frame++ = channels[ch][i];
 
-    pitchshifter.putSamples (interleavebuffer.data(), (unsigned) m);
-    pitchshifter.receiveSamples (interleavebuffer.data(), (unsigned) m);
+    pitchshifter.putSamples (frames, (unsigned) m);
+    pitchshifter.receiveSamples (frames, (unsigned) m);
 
-    frame = interleavebuffer.data();
-    for (int i = 0; i < m; ++i)
+    for (int i = 0; i < paired; i += 4)
+    {
+        const __m128 a = _mm_loadu_ps (frames + 2 * i), b = _mm_loadu_ps (frames + 2 * i + 4);
+        _mm_storeu_ps (channels[0] + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (channels[1] + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+    frame = frames + paired * c;
+    for (int i = paired; i < m; ++i)
         for (int ch = 0; ch < c; ++ch)
             channels[ch][i] = *frame++;
 }
