@@ -8,8 +8,11 @@ app="$1"
 work="$(mktemp -d)"
 server="twndl-test-$$"
 pids=()
+groups=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
+    # xvfb-run leaves the app and its X server behind when it is killed alone: they go as a process group.
+    for g in "${groups[@]}"; do kill -- "-$g" 2> /dev/null || true; done
     wait 2> /dev/null || true
     rm -rf "$work"
 }
@@ -34,8 +37,8 @@ cat > "$work/.config/TWNDL.settings" << 'SETTINGS'
 </PROPERTIES>
 SETTINGS
 
-xvfb-run -a -s "-screen 0 1280x1024x24" "$app" > "$work/app.log" 2>&1 &
-pids+=($!)
+setsid xvfb-run -a -s "-screen 0 1280x1024x24" "$app" > "$work/app.log" 2>&1 &
+groups+=($!)
 ports=""
 for _ in $(seq 150); do
     ports="$(jack_lsp | grep -i '^TWNDL' || true)"
