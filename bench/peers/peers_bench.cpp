@@ -1,8 +1,8 @@
 // CPU cost of TWNDL's LV2 build beside the LV2 delays a Linux musician would otherwise pick, all loaded in this
 // one process through the same liblilv host code. A plain program, not Google Benchmark: every plug-in gets the
-// same synthesised stereo phrase at 48 kHz in 512-frame blocks on a fresh instance, three times, interleaved so
-// that a busy machine slows all of them alike, and the median thread CPU time (CLOCK_THREAD_CPUTIME_ID) of the
-// processing loop goes into one table.
+// same synthesised stereo phrase at 48 kHz in 512-frame blocks on a fresh instance, three times, all of them side
+// by side a block at a time as in a host's session, so that a busy machine slows all of them alike, and the median
+// of each one's thread CPU time (CLOCK_THREAD_CPUTIME_ID) over its blocks goes into one table.
 //
 // Usage: peers_bench [seconds of audio, default 60]. LV2_PATH must reach TWNDL.lv2 and /usr/lib/lv2; bench/peers.sh
 // installs the peers, builds this and runs it so.
@@ -416,15 +416,28 @@ double threadseconds()
     return (double) now.tv_sec + 1e-9 * (double) now.tv_nsec;
 }
 
-// CPU seconds this thread spends running a fresh, settled instance through the whole phrase.
-double cpuseconds (host& h, const LilvPlugin* plugin, const peer& p, const std::array<std::vector<float>, 2>& audio)
+// CPU seconds this thread spends running fresh, settled instances of the plug-ins through the whole phrase, all at
+// once as a host runs a session: a block through each in turn, the order turning by one every block so that none
+// always finds the caches as the same neighbour left them, each block timed alone. Whatever the machine does
+// meanwhile falls on all of them alike.
+std::vector<double> cpuseconds (host& h, const std::vector<std::pair<const LilvPlugin*, const peer*>>& plugins,
+                                const std::array<std::vector<float>, 2>& audio)
 {
-    auto delay = open (h, plugin, p);
+    std::vector<std::unique_ptr<instance>> delays;
+    for (const auto& [plugin, p] : plugins)
+        delays.push_back (open (h, plugin, *p));
+    std::vector<double> spent (delays.size(), 0.0);
     const size_t frames = audio[0].size();
-    const double start = threadseconds();
-    for (size_t f = 0; f + blocksize <= frames; f += blocksize)
-        delay->process (audio[0].data() + f, audio[1].data() + f);
-    return threadseconds() - start;
+    size_t turn = 0;
+    for (size_t f = 0; f + blocksize <= frames; f += blocksize, ++turn)
+        for (size_t j = 0; j < delays.size(); ++j)
+        {
+            const size_t i = (j + turn) % delays.size();
+            const double start = threadseconds();
+            delays[i]->process (audio[0].data() + f, audio[1].data() + f);
+            spent[i] += threadseconds() - start;
+        }
+    return spent;
 }
 
 std::string describe (const peer& p)
@@ -492,13 +505,24 @@ int main (int argc, char** argv)
     std::printf ("\n%.0f s of stereo audio at %d Hz in %u-frame blocks, %d runs each, median thread CPU time\n",
                  audioseconds, rate, blocksize, repetitions);
     std::fflush (stdout);
+    std::vector<row*> running;
+    std::vector<std::pair<const LilvPlugin*, const peer*>> plugins;
+    for (auto& r : rows)
+        if (r.failure.empty())
+        {
+            running.push_back (&r);
+            plugins.emplace_back (r.plugin, &r.p);
+        }
     for (int run = 0; run < repetitions; ++run)
-        for (auto& r : rows)
-            if (r.failure.empty())
-            {
-                r.cpu.push_back (cpuseconds (h, r.plugin, r.p, audio) * 1000.0 / audioseconds);
-                std::fprintf (stderr, "run %d  %-30s %8.3f ms/s\n", run + 1, r.p.label.c_str(), r.cpu.back());
-            }
+    {
+        const auto spent = cpuseconds (h, plugins, audio);
+        for (size_t i = 0; i < running.size(); ++i)
+        {
+            running[i]->cpu.push_back (spent[i] * 1000.0 / audioseconds);
+            std::fprintf (stderr, "run %d  %-30s %8.3f ms/s\n", run + 1, running[i]->p.label.c_str(),
+                          running[i]->cpu.back());
+        }
+    }
 
     const auto median = [] (std::vector<double> v) {
         std::sort (v.begin(), v.end());
