@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <emmintrin.h>
 
-// u^k for a register of doubles at once: e^(k ln u), the logarithm from the exponent bits and a series in atanh,
-// the exponential from a power of two and a Taylor polynomial. Both series are cut where their next term falls
-// below double rounding, so the result is off by a few units in the last place of k ln u, relative, as any
-// exponential of a rounded argument is: below 1e-13 for every u the chew curve can produce (0 <= u <= 1,
-// 0 < k below ten).
+// u^k for a register of doubles at once: e^(k ln u), the logarithm from the exponent bits, a table of the mantissa
+// and a series in ln (1 + r), the exponential from a table of 2^(j / 64), a power of two and a Taylor polynomial.
+// Both series are cut where their next term falls below double rounding, so the result is off by a few units in the
+// last place of k ln u, relative, as any exponential of a rounded argument is: below 1e-13 for every u the chew
+// curve can produce (0 <= u <= 1, 0 < k below ten).
 //
 // The arithmetic is written once for a lane type L that wraps one instruction set's registers (`sse2lanes` here,
 // two doubles; wider ones where the processor has them), so every width does the same operations in the same

@@ -635,7 +635,7 @@ bool TWNDLAudioProcessor::reversedpasses (int ch, int n, float* out, double targ
         const double base = (double) writeposition + length;
         if (reverse[k] > 0.0)
         {
-            const double period = rate * (times[k] * delaytime::span + delaytime::shortest);
+            const double period = delaytime::samples (times[k], rate);
             const double offset = reversestep (counter, period, glide[k]);
             if (reaches (offset, k))
                 return false;
@@ -695,7 +695,7 @@ bool TWNDLAudioProcessor::reversedpasses (int ch, int n, float* out, double targ
 // period at a time, with a short equal-power crossfade at each restart.
 double TWNDLAudioProcessor::reverseread (const float* line, int& counter, int writeposition, double t, double e)
 {
-    const double period = samplerate * (t * delaytime::span + delaytime::shortest);
+    const double period = delaytime::samples (t, samplerate);
     const double offset = reversestep (counter, period, e);
     const double base = (double) writeposition + delay.length;
     double r = delay.read (line, (float) (base - offset));
