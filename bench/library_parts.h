@@ -48,8 +48,9 @@ struct juceoversampling
     }
 };
 
-// The pitch shifter at +7 semitones at the rate the loop feeds it: twice the host rate with oversampling, up to
-// 96 kHz.
+// The library's own pitch shift at +7 semitones at the rate the loop feeds its shifter: twice the host rate with
+// oversampling, up to 96 kHz. (The loop takes only the library's time-stretch and reads the result back at the
+// new pitch itself; this is what the library would cost doing all of it.)
 struct soundtouchshift
 {
     soundtouch::SoundTouch st;

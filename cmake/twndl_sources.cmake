@@ -14,7 +14,7 @@ set(TWNDL_SOURCES
     source/processor/reset.cpp
     source/processor/oversampler.cpp
     source/processor/pitchstage.cpp
-    source/processor/shifterservice.cpp
+    source/processor/transposer.cpp
     source/processor/block.cpp
     source/processor/chewwide.cpp
     source/functions/powertables.cpp

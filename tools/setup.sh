@@ -11,7 +11,7 @@ packages=(
     xvfb xauth libgl1-mesa-dri libx11-dev libxcursor-dev
     qtractor
     fonts-league-spartan unifont libpng-dev fonts-roboto libxtst-dev
-    lilv-utils libjack-jackd2-dev jackd2
+    lilv-utils liblilv-dev libjack-jackd2-dev jackd2
     "$@"
 )
 

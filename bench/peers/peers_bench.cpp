@@ -7,14 +7,7 @@
 // Usage: peers_bench [seconds of audio, default 60]. LV2_PATH must reach TWNDL.lv2 and /usr/lib/lv2; bench/peers.sh
 // installs the peers, builds this and runs it so.
 
-#include <lilv/lilv.h>
-#include <lv2/atom/forge.h>
-#include <lv2/buf-size/buf-size.h>
-#include <lv2/options/options.h>
-#include <lv2/parameters/parameters.h>
-#include <lv2/patch/patch.h>
-#include <lv2/state/state.h>
-#include <lv2/urid/urid.h>
+#include "../../tools/lv2host/lv2host.h"
 
 #include <algorithm>
 #include <array>
@@ -36,11 +29,10 @@ namespace
 {
 constexpr int rate = 48000;
 constexpr uint32_t blocksize = 512;
-constexpr size_t atomcapacity = 65536;
 constexpr int repetitions = 3;
 const std::string ours = "https://fernlight.audio/plugins/TWNDL";
 
-using settings = std::vector<std::pair<std::string, float>>;
+using lv2host::settings;
 
 struct peer
 {
@@ -66,238 +58,8 @@ const std::vector<peer> peers = {
       { { "delay1", 0.4f }, { "delay2", 0.4f }, { "fb1", 50 }, { "fb2", 50 } }, {} },
 };
 
-// One URID table for every plug-in in the process, as a host has. A deque keeps unmapped strings where they are.
-class uridtable
-{
-public:
-    LV2_URID map (const char* uri)
-    {
-        const auto [it, added] = ids.try_emplace (uri, (LV2_URID) (uris.size() + 1));
-        if (added)
-            uris.push_back (it->first);
-        return it->second;
-    }
-
-    const char* unmap (LV2_URID id) const { return id >= 1 && id <= uris.size() ? uris[id - 1].c_str() : nullptr; }
-
-private:
-    std::unordered_map<std::string, LV2_URID> ids;
-    std::deque<std::string> uris;
-};
-
-// The world, the URIDs and the features every instance gets.
-struct host
-{
-    LilvWorld* world = lilv_world_new();
-    uridtable urids;
-    LV2_URID_Map map { &urids, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<uridtable*> (h)->map (uri); } };
-    LV2_URID_Unmap unmap { &urids, [] (LV2_URID_Unmap_Handle h, LV2_URID id) { return static_cast<uridtable*> (h)->unmap (id); } };
-    const int32_t blocklength = blocksize;
-    const float samplerate = rate;
-    std::vector<LV2_Options_Option> options;
-    std::vector<LV2_Feature> featurelist;
-    std::vector<const LV2_Feature*> features;
-
-    std::vector<LilvNode*> nodes;
-    LilvNode* node (const char* uri) { return nodes.emplace_back (lilv_new_uri (world, uri)); }
-    LilvNode* const audio = node (LV2_CORE__AudioPort);
-    LilvNode* const control = node (LV2_CORE__ControlPort);
-    LilvNode* const atom = node (LV2_ATOM__AtomPort);
-    LilvNode* const input = node (LV2_CORE__InputPort);
-    LilvNode* const optional = node (LV2_CORE__connectionOptional);
-    LilvNode* const writable = node (LV2_PATCH__writable);
-
-    host (const host&) = delete;
-    host& operator= (const host&) = delete;
-
-    host()
-    {
-        lilv_world_load_all (world);
-        const LV2_URID intType = map.map (map.handle, LV2_ATOM__Int);
-        for (const char* key : { LV2_BUF_SIZE__minBlockLength, LV2_BUF_SIZE__maxBlockLength, LV2_BUF_SIZE__nominalBlockLength })
-            options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map.map (map.handle, key), sizeof (int32_t), intType, &blocklength });
-        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map.map (map.handle, LV2_PARAMETERS__sampleRate), sizeof (float),
-                             map.map (map.handle, LV2_ATOM__Float), &samplerate });
-        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
-        featurelist = { { LV2_URID__map, &map }, { LV2_URID__unmap, &unmap }, { LV2_OPTIONS__options, options.data() },
-                        { LV2_BUF_SIZE__boundedBlockLength, nullptr } };
-        for (const auto& f : featurelist)
-            features.push_back (&f);
-        features.push_back (nullptr);
-    }
-
-    ~host()
-    {
-        for (auto* n : nodes)
-            lilv_node_free (n);
-        lilv_world_free (world);
-    }
-
-    LV2_URID id (const std::string& uri) { return urids.map (uri.c_str()); }
-
-    bool provides (const char* uri) const
-    {
-        return std::any_of (featurelist.begin(), featurelist.end(), [&] (const auto& f) { return std::strcmp (f.URI, uri) == 0; });
-    }
-};
-
-// One activated instance with every port connected: stereo in and out, control ports at their defaults or the
-// peer's settings, and atom ports that get an empty sequence (or the pending messages) every block.
-class instance
-{
-public:
-    instance (host& h, const LilvPlugin* plugin, const peer& p) : h (h)
-    {
-        const uint32_t count = lilv_plugin_get_num_ports (plugin);
-        std::vector<float> mins (count), maxs (count), defaults (count);
-        lilv_plugin_get_port_ranges_float (plugin, mins.data(), maxs.data(), defaults.data());
-        controls.assign (count, 0.0f);
-        std::vector<uint32_t> controlports;
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const LilvPort* port = lilv_plugin_get_port_by_index (plugin, i);
-            const bool in = lilv_port_is_a (plugin, port, h.input);
-            if (lilv_port_is_a (plugin, port, h.audio))
-                (in ? audioins : audioouts).push_back (i);
-            else if (lilv_port_is_a (plugin, port, h.control))
-            {
-                controlports.push_back (i);
-                if (in)
-                    controls[i] = ! std::isnan (defaults[i]) ? defaults[i] : ! std::isnan (mins[i]) ? mins[i] : 0.0f;
-            }
-            else if (lilv_port_is_a (plugin, port, h.atom))
-                (in ? atomins : atomouts).emplace_back (i, std::vector<uint64_t> (atomcapacity / sizeof (uint64_t)));
-            else if (! lilv_port_has_property (plugin, port, h.optional))
-                throw std::runtime_error (std::string ("port ") + lilv_node_as_string (lilv_port_get_symbol (plugin, port))
-                                          + " is of a kind this host does not provide");
-        }
-        if (audioins.size() != 2 || audioouts.size() != 2)
-            throw std::runtime_error ("has " + std::to_string (audioins.size()) + " audio inputs and "
-                                      + std::to_string (audioouts.size()) + " outputs, not a stereo pair");
-
-        for (const auto& [symbol, value] : p.controls)
-        {
-            LilvNode* name = lilv_new_string (h.world, symbol.c_str());
-            const LilvPort* port = lilv_plugin_get_port_by_symbol (plugin, name);
-            lilv_node_free (name);
-            if (port == nullptr)
-                throw std::runtime_error ("has no port " + symbol);
-            const uint32_t i = lilv_port_get_index (plugin, port);
-            if (value < mins[i] || value > maxs[i])
-                throw std::runtime_error (symbol + " = " + std::to_string (value) + " is out of its range");
-            controls[i] = value;
-        }
-        for (const auto& [property, value] : p.patches)
-        {
-            LilvNode* node = lilv_new_uri (h.world, property.c_str());
-            LilvNodes* writable = lilv_plugin_get_value (plugin, h.writable);
-            const bool known = writable != nullptr && lilv_nodes_contains (writable, node);
-            lilv_nodes_free (writable);
-            lilv_node_free (node);
-            if (! known)
-                throw std::runtime_error ("lists no writable parameter " + property);
-            if (atomins.empty())
-                throw std::runtime_error ("has no atom input for patch messages");
-            pending.emplace_back (h.id (property), value);
-        }
-
-        handle = lilv_plugin_instantiate (plugin, rate, h.features.data());
-        if (handle == nullptr)
-            throw std::runtime_error ("refused to instantiate");
-        for (const uint32_t i : controlports)
-            lilv_instance_connect_port (handle, i, &controls[i]);
-        for (auto* ports : { &atomins, &atomouts })
-            for (auto& [i, buffer] : *ports)
-                lilv_instance_connect_port (handle, i, buffer.data());
-        for (size_t c = 0; c < 2; ++c)
-            lilv_instance_connect_port (handle, audioouts[c], out[c].data());
-        lilv_instance_activate (handle);
-    }
-
-    ~instance()
-    {
-        lilv_instance_deactivate (handle);
-        lilv_instance_free (handle);
-    }
-
-    instance (const instance&) = delete;
-    instance& operator= (const instance&) = delete;
-
-    // One block from the two input channels into out. The first block also carries the pending patch:Set messages.
-    void process (const float* left, const float* right)
-    {
-        for (auto& [i, buffer] : atomins)
-        {
-            auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (buffer.data());
-            sequence->atom = { sizeof (LV2_Atom_Sequence_Body), sequencetype };
-            sequence->body = { 0, 0 };
-        }
-        for (auto& [i, buffer] : atomouts)
-            *reinterpret_cast<LV2_Atom*> (buffer.data()) = { (uint32_t) (atomcapacity - sizeof (LV2_Atom)), chunktype };
-        if (! pending.empty())
-            forgepending();
-        lilv_instance_connect_port (handle, audioins[0], const_cast<float*> (left));
-        lilv_instance_connect_port (handle, audioins[1], const_cast<float*> (right));
-        lilv_instance_run (handle, blocksize);
-    }
-
-    // The plug-in's saved state as the one string property it stores (JUCE's wrapper stores a single string).
-    std::string savedstring()
-    {
-        const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (handle, LV2_STATE__interface));
-        if (state == nullptr)
-            throw std::runtime_error ("has no state interface");
-        struct sink
-        {
-            LV2_URID stringtype;
-            std::string value;
-        } saved { h.id (LV2_ATOM__String), {} };
-        const auto store = [] (LV2_State_Handle s, uint32_t, const void* value, size_t size, uint32_t type, uint32_t) {
-            auto& into = *static_cast<sink*> (s);
-            if (type == into.stringtype)
-                into.value.assign (static_cast<const char*> (value), strnlen (static_cast<const char*> (value), size));
-            return LV2_STATE_SUCCESS;
-        };
-        if (state->save (lilv_instance_get_handle (handle), store, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
-                         h.features.data())
-            != LV2_STATE_SUCCESS)
-            throw std::runtime_error ("failed to save its state");
-        return saved.value;
-    }
-
-    std::array<std::array<float, blocksize>, 2> out {};
-
-private:
-    void forgepending()
-    {
-        const LV2_URID set = h.id (LV2_PATCH__Set), property = h.id (LV2_PATCH__property), value = h.id (LV2_PATCH__value);
-        LV2_Atom_Forge forge;
-        lv2_atom_forge_init (&forge, &h.map);
-        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomins.front().second.data()), atomcapacity);
-        LV2_Atom_Forge_Frame sequence, object;
-        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-        for (const auto& [key, number] : pending)
-        {
-            lv2_atom_forge_frame_time (&forge, 0);
-            lv2_atom_forge_object (&forge, &object, 0, set);
-            lv2_atom_forge_key (&forge, property);
-            lv2_atom_forge_urid (&forge, key);
-            lv2_atom_forge_key (&forge, value);
-            lv2_atom_forge_float (&forge, number);
-            lv2_atom_forge_pop (&forge, &object);
-        }
-        lv2_atom_forge_pop (&forge, &sequence);
-        pending.clear();
-    }
-
-    host& h;
-    LilvInstance* handle = nullptr;
-    const LV2_URID sequencetype = h.id (LV2_ATOM__Sequence), chunktype = h.id (LV2_ATOM__Chunk);
-    std::vector<float> controls;
-    std::vector<uint32_t> audioins, audioouts;
-    std::vector<std::pair<uint32_t, std::vector<uint64_t>>> atomins, atomouts;
-    std::vector<std::pair<LV2_URID, float>> pending;
-};
+using lv2host::host;
+using lv2host::instance;
 
 // JUCE's MemoryBlock text: "<byte count>.<digits>", six-bit digits from its own alphabet, least significant bit first.
 std::string juce64decode (const std::string& text)
@@ -335,7 +97,7 @@ bool savedoversampling (instance& plugin)
 // took effect where this host can tell.
 std::unique_ptr<instance> open (host& h, const LilvPlugin* plugin, const peer& p)
 {
-    auto result = std::make_unique<instance> (h, plugin, p);
+    auto result = std::make_unique<instance> (h, plugin, p.controls, p.patches);
     static const std::array<float, blocksize> silence {};
     result->process (silence.data(), silence.data());
     if (p.uri == ours)
@@ -463,7 +225,7 @@ int main (int argc, char** argv)
     const size_t frames = (size_t) (seconds * rate) / blocksize * blocksize;
     const double audioseconds = (double) frames / rate;
     const auto audio = phrase (frames);
-    host h;
+    host h (rate, blocksize);
 
     struct row
     {
@@ -478,9 +240,7 @@ int main (int argc, char** argv)
     {
         row& r = rows.emplace_back (row { p, nullptr, {}, 0.0, {} });
         std::printf ("%-30s <%s>\n%30s%s\n", p.label.c_str(), p.uri.c_str(), "", describe (p).c_str());
-        LilvNode* uri = lilv_new_uri (h.world, p.uri.c_str());
-        r.plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (h.world), uri);
-        lilv_node_free (uri);
+        r.plugin = h.plugin (p.uri);
         if (r.plugin == nullptr)
         {
             r.failure = "not found on LV2_PATH";

@@ -7,7 +7,10 @@
 // one descriptor this module has.
 namespace
 {
-std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceruntime;
+// Not an owning static: a host may exit without calling deinit, its instances still alive, and tearing JUCE down
+// under them from the module's static destructors crashes the exiting process. Without deinit it is left to the
+// system, as the rest of the process is.
+juce::ScopedJuceInitialiser_GUI* juceruntime = nullptr;
 
 uint32_t count (const clap_plugin_factory_t*)
 {
@@ -31,13 +34,14 @@ const clap_plugin_factory_t factory { count, describe, create };
 bool init (const char*)
 {
     if (juceruntime == nullptr)
-        juceruntime = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        juceruntime = new juce::ScopedJuceInitialiser_GUI();
     return true;
 }
 
 void deinit()
 {
-    juceruntime.reset();
+    delete juceruntime;
+    juceruntime = nullptr;
 }
 
 const void* getfactory (const char* id)

@@ -293,6 +293,8 @@ void plugin::onmainthread()
 {
     if (dirty.exchange (false) && hoststate != nullptr)
         hoststate->mark_dirty (host);
+    if (loop != nullptr)
+        loop->onmainthread();
 }
 
 void plugin::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)

@@ -95,9 +95,9 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (channels == 0 || samples == 0)
         return;
 
-    // The shifter is ours for the block unless the service thread is changing it right now.
-    pitch.acquire();
-    takeparameterchanges();
+    // Values that arrive before the engine's first sample (automation at the start of playback, a state the host
+    // restores after activating) are where the sound starts, not a move to glide through.
+    takeparameterchanges (firstblock);
 
     if (channels != channelcount)
     {
@@ -117,9 +117,10 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     const float p = livevalues.values[row::pitch];
     const bool bypass = p <= 0.005f && p >= -0.005f && lastpitch <= 0.005f && lastpitch >= -0.005f;
-    if (! bypass && pitch.usable())
-        shifterlatency = pitch.latency();
-    const double latencytarget = bypass ? 0.0 : shifterlatency;
+    // Values change only between blocks, so the retune of the first chunk happens here, and the latency estimate
+    // is the new pitch's.
+    retuneifmoved();
+    const double latencytarget = bypass ? 0.0 : pitch.latency();
     if (bypass != pitchbypassed)
     {
         latencydamp.position[0] = latencytarget;
@@ -133,11 +134,7 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     for (int start = 0, n; (n = std::min (samples - start, maxchunk)) >= 1; start += n)
     {
         // a. Retune when the pitch moved.
-        if (livevalues.values[row::pitch] != lastpitch)
-        {
-            lastpitch = livevalues.values[row::pitch];
-            pitch.retune (lastpitch, isNonRealtime());
-        }
+        retuneifmoved();
 
         // b, c. Delay times, then the loop input from the feedback tap.
         delaytimes (n);
@@ -165,7 +162,7 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         }
 
         // g. Pitch.
-        if (! bypass && pitch.usable())
+        if (! bypass)
             pitch.shift (channelpointers.data(), channelcount, highrate ? n : (over ? worklength : n));
 
         // h. Otherwise come down after it.
@@ -182,12 +179,28 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         firstblock = false;
     }
 
-    pitch.release();
-
     levelsum.exchange (sum);
     levelcount.exchange (count);
     modoffset.exchange ((float) lastoffset);
     moddepth.exchange ((float) lastdepth);
+
+    // Rounded up to a step of 1.5 ms, so that the tail a host hears of moves in steps, not with every sample.
+    double gliding = 0.0;
+    for (size_t c = 0; c < lasttarget.size(); ++c)
+        if (timedamp.position[c] > lasttarget[c] + 1e-6)
+            gliding = std::max (gliding, timedamp.position[c]);
+    const float glided = (float) (std::ceil (gliding * 4096.0) / 4096.0);
+    if (glided != glidedtime.load (std::memory_order_relaxed))
+        glidedtime.store (glided, std::memory_order_relaxed);
+}
+
+void TWNDLAudioProcessor::retuneifmoved()
+{
+    if (livevalues.values[row::pitch] != lastpitch)
+    {
+        lastpitch = livevalues.values[row::pitch];
+        pitch.retune (lastpitch);
+    }
 }
 
 double TWNDLAudioProcessor::blocktempo (double storedtempo)
@@ -320,15 +333,13 @@ void TWNDLAudioProcessor::feedbacktap (juce::AudioBuffer<float>& host, int start
     // reads, the reads, the mix.
     for (int ch = 0; ch < channelcount; ++ch)
     {
-        // A channel the shifter passes unshifted has no latency to make up for.
-        const double compensation = pitchstage::shifts (ch) ? 1.0 : 0.0;
         const float* times = timebuffer.getReadPointer (ch);
         float* dry = host.getWritePointer (ch, start);
         float* loop = feedbackbuffer.getWritePointer (ch);
         const float* line = delay.delaybuffer.getReadPointer (ch);
         for (int k = 0; k < n; ++k)
         {
-            const double distance = delaytime::tapdistance (times[k], samplerate, compensation * latency[k]);
+            const double distance = delaytime::tapdistance (times[k], samplerate, latency[k]);
             where[k] = (float) ((double) (writeposition + k) - distance + length);
         }
         delay.read (line, where, tap, n);
@@ -510,7 +521,6 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
     for (int ch = 0; ch < channelcount; ++ch)
     {
         const auto c = (size_t) ch;
-        const double compensation = pitchstage::shifts (ch) ? 1.0 : 0.0;
         const double target = pingpong::posttarget (channelposition[c], channelcount, pp, q);
         double position = firstblock ? target : postdamp.position[c];
         double velocity = postdamp.velocity[c];
@@ -524,7 +534,7 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
             // Forward repeats alone read nothing this chunk writes (every tap stays a chunk behind the write
             // position), so the channel runs in passes: the glide, where the tap reads, the reads, the mix, and
             // the loop written into the line at the end.
-            forwardtaps (ch, n, target, position, velocity, compensation);
+            forwardtaps (ch, n, target, position, velocity);
             delay.read (line, where, tap, n);
             for (int k = 0; k < n; ++k)
             {
@@ -538,7 +548,7 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
             continue;
         }
 
-        if (outputpasses && reversedpasses (ch, n, out, target, position, velocity, compensation))
+        if (outputpasses && reversedpasses (ch, n, out, target, position, velocity))
         {
             postdamp.position[c] = position;
             postdamp.velocity[c] = velocity;
@@ -555,7 +565,7 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
             double forward = 0.0;
             if (r < 1.0)
             {
-                const double distance = delaytime::tapdistance (e * t, samplerate, compensation * latency[k]);
+                const double distance = delaytime::tapdistance (e * t, samplerate, latency[k]);
                 forward = delay.read (line, (float) ((double) writeposition - distance + length));
             }
             out[k] = outputmix (reversegains[k], reversed, forwardgains[k], forward, wetgains[k], drygains[k], out[k]);
@@ -571,8 +581,7 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
 
 // A channel's glide over a chunk and where its forward tap reads, from the glide's position and velocity on
 // (which it moves on).
-void TWNDLAudioProcessor::forwardtaps (int ch, int n, double target, double& position, double& velocity,
-                                       double compensation)
+void TWNDLAudioProcessor::forwardtaps (int ch, int n, double target, double& position, double& velocity)
 {
     auto& w = shared;
     const auto& spring = postdamp.constants();
@@ -593,7 +602,7 @@ void TWNDLAudioProcessor::forwardtaps (int ch, int n, double target, double& pos
     {
         const int writeposition = k < firstrun ? firstposition + k : k - firstrun;
         const double distance
-            = delaytime::tapdistance (glide[k] * (double) times[k], samplerate, compensation * latency[k]);
+            = delaytime::tapdistance (glide[k] * (double) times[k], samplerate, latency[k]);
         where[k] = (float) ((double) writeposition - distance + length);
     }
 }
@@ -604,7 +613,7 @@ void TWNDLAudioProcessor::forwardtaps (int ch, int n, double target, double& pos
 // can reach what this chunk writes a moment before it reads; then nothing is kept and false is returned, for the
 // channel to go sample by sample (a chunk or two in every reverse period).
 bool TWNDLAudioProcessor::reversedpasses (int ch, int n, float* out, double target, double& position,
-                                          double& velocity, double compensation)
+                                          double& velocity)
 {
     auto& w = shared;
     const double length = delay.length;
@@ -627,7 +636,7 @@ bool TWNDLAudioProcessor::reversedpasses (int ch, int n, float* out, double targ
     const auto reaches = [] (double behind, int k) { return ! (behind > (double) k + 4.0); };
     // The glide and the forward taps as without reversed repeats; where the reverse knob is full, the forward
     // read is not used.
-    forwardtaps (ch, n, target, glideposition, glidevelocity, compensation);
+    forwardtaps (ch, n, target, glideposition, glidevelocity);
     const double* glide = w.glide.data();
     int writeposition = firstposition;
     for (int k = 0; k < n; ++k)

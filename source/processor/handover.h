@@ -13,7 +13,8 @@
 class parameterhandover
 {
 public:
-    // Bits 0..11: a row has a new target. Bits 16..27: the row's ramp jumps to it instead of gliding.
+    // Bits 0..11: a row has a new target. Bits 16..27: the row's ramp jumps to it instead of gliding. Requests
+    // below take the bits between and above.
     static constexpr int snapshift = 16;
 
     enum request : std::uint32_t
@@ -21,7 +22,9 @@ public:
         hold = 1u << presetvaluecount,    // give the hold ramp its new target
         holdsnap = hold << 1,             // set the hold ramp to its target at once
         oversampling = holdsnap << 1,     // apply the oversampling switch
-        reversesync = oversampling << 1   // line up the per-channel reverse cycles
+        reversesync = oversampling << 1,  // line up the per-channel reverse cycles
+        // Every ramp and glide lands on its value at once (a state load); above the rows' snap bits.
+        landing = 1u << (snapshift + presetvaluecount)
     };
     static_assert (reversesync < (1u << snapshift));
 

@@ -1,20 +1,13 @@
 #include "processor/pitchstage.h"
 
-#include "processor/shifterservice.h"
-
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
-#include <thread>
 
 pitchstage::pitchstage()
 {
-    shifterservice::join (this);
-}
-
-pitchstage::~pitchstage()
-{
-    shifterservice::leave (this);
+    for (auto& set : sets)
+        set.push_back (std::make_unique<voice>());
 }
 
 int pitchstage::runrate (int hostrate, bool oversampling)
@@ -26,119 +19,116 @@ int pitchstage::runrate (int hostrate, bool oversampling)
 
 void pitchstage::configure (int hostrate, bool oversampling, int channels, int maxchunk, double semitones)
 {
-    // Called between blocks, or inside one that re-prepares the engine (which already holds the shifter); the
-    // service thread holds it for microseconds at most.
-    const bool heldbefore = holding;
-    while (! holding && ! acquire())
-        std::this_thread::yield();
-    pending = false;
-
-    shiftedchannels = std::clamp (channels, 1, maxchannels);
+    channels = std::max (channels, 1);
+    const int count = groupsfor (channels);
+    shiftedchannels = channels;
+    twosets = hostrate <= 96000;
     const int widest = hostrate > 96000 ? maxchunk : 2 * maxchunk;
-    interleavebuffer.assign ((size_t) (widest * shiftedchannels), 0.0f);
-    pitchshifter.setChannels ((unsigned) shiftedchannels);
+    const int groupwidth = (channels + count - 1) / count;
+    interleavebuffer.assign ((size_t) (widest * groupwidth), 0.0f);
+    std::vector<float> silence;
 
-    // Push a quarter of a second of silence through every configuration the loop can reach, in one piece, so
-    // that every buffer inside the shifter grows far beyond what feeding it chunk by chunk will ever need; then
-    // empty it again, leaving it as a fresh one.
-    for (const bool over : { true, false })
+    for (size_t s = 0; s < sets.size(); ++s)
     {
-        const int rate = runrate (hostrate, over);
-        const int frames = std::max (8 * widest, rate / 4);
-        std::vector<float> silence ((size_t) (2 * frames * shiftedchannels), 0.0f);
-        pitchshifter.setSampleRate ((unsigned) rate);
-        for (const double s : { 24.0, -24.0 })
+        auto& set = sets[s];
+        set.resize ((size_t) count);
+        rates[s] = runrate (hostrate, s == 1);
+        tuned[s] = std::nan ("");
+        for (int g = 0; g < count; ++g)
         {
-            pitchshifter.setPitchSemiTones (s);
-            pitchshifter.putSamples (silence.data(), (unsigned) frames);
-            while (pitchshifter.receiveSamples (silence.data(), (unsigned) (2 * frames)) > 0)
+            auto& v = set[(size_t) g];
+            if (v == nullptr)
+                v = std::make_unique<voice>();
+            const int width = (g + 1) * channels / count - g * channels / count;
+            // The stretch only stretches: its own rate change (and the anti-alias filter that comes with it) is
+            // the transposer's work.
+            v->stretch.setSetting (SETTING_USE_AA_FILTER, 0);
+            v->stretch.setChannels ((unsigned) width);
+            v->stretch.setSampleRate ((unsigned) rates[s]);
+            // At twice the host rate the loop comes down to the host rate after the shifter, which removes the
+            // top half of the band the reader works in.
+            v->reader.prepare (width, widest, twosets && s == 1);
+            // Push a quarter of a second of silence through at both ends of the tempo range, in one piece, so that
+            // every buffer inside grows far beyond what feeding it chunk by chunk will ever need; then empty it
+            // again, leaving it as a fresh one.
+            const int frames = std::max (8 * widest, rates[s] / 4);
+            silence.assign ((size_t) (8 * frames * width), 0.0f);
+            for (const double tempo : { transposer::fastest, 1.0 / transposer::fastest })
             {
+                v->stretch.setTempo (tempo);
+                v->stretch.putSamples (silence.data(), (unsigned) frames);
+                while (v->stretch.receiveSamples (silence.data(), (unsigned) (8 * frames)) > 0)
+                {
+                }
             }
+            v->stretch.clear();
         }
     }
-    pitchshifter.clear();
-    std::fill (interleavebuffer.begin(), interleavebuffer.end(), 0.0f);
 
-    wantedrate = runrate (hostrate, oversampling);
+    active = twosets && oversampling ? 1 : 0;
     wantedpitch = semitones;
-    tunedrate = 0;
-    tunedpitch = std::nan ("");
-    apply();
-
-    if (! heldbefore)
-        release();
+    for (size_t s = 0; s < sets.size(); ++s)
+        tune (s);
 }
 
-bool pitchstage::acquire() noexcept
+void pitchstage::select (bool oversampling)
 {
-    int expected = nobody;
-    holding = owner.compare_exchange_strong (expected, audio, std::memory_order_acquire);
-    return holding;
-}
-
-void pitchstage::release() noexcept
-{
-    if (holding)
-        owner.store (nobody, std::memory_order_release);
-    holding = false;
-}
-
-// Asking again for what was already asked for gives the service thread nothing to do: that is either made or
-// still waiting. Without this, an engine's first block, and the rate set again as it was prepared, asked for what
-// the shifter already had, and the service thread, holding the shifter for that no-op, could cost a block its
-// shift on a busy machine, offline too.
-void pitchstage::retune (double semitones, bool now)
-{
-    change (now, wantedpitch.exchange (semitones, std::memory_order_relaxed) != semitones);
-}
-
-void pitchstage::setrate (int rate, bool now)
-{
-    change (now, wantedrate.exchange (rate, std::memory_order_relaxed) != rate);
-}
-
-void pitchstage::change (bool now, bool moved)
-{
-    if (now && holding)
-    {
-        pending.store (false, std::memory_order_relaxed);
-        apply();
-    }
-    else if (moved)
-        pending.store (true, std::memory_order_release);
-}
-
-void pitchstage::apply()
-{
-    const int rate = wantedrate.load (std::memory_order_relaxed);
-    const double semitones = wantedpitch.load (std::memory_order_relaxed);
-    if (rate != tunedrate)
-    {
-        pitchshifter.setSampleRate ((unsigned) rate);
-        tunedrate = rate;
-    }
-    if (semitones != tunedpitch)
-    {
-        pitchshifter.setPitchSemiTones (semitones);
-        tunedpitch = semitones;
-    }
-}
-
-void pitchstage::service()
-{
-    if (! pending.load (std::memory_order_acquire))
+    const size_t wanted = twosets && oversampling ? 1 : 0;
+    if (wanted == active)
         return;
-    int expected = nobody;
-    if (! owner.compare_exchange_strong (expected, servicethread, std::memory_order_acquire))
+    active = wanted;
+    for (auto& v : sets[active])
+    {
+        v->stretch.clear();
+        v->reader.reset();
+    }
+    tune (active);
+}
+
+void pitchstage::retune (double semitones)
+{
+    wantedpitch = semitones;
+    tune (active);
+}
+
+void pitchstage::tune (size_t set)
+{
+    if (wantedpitch == tuned[set])
         return;
-    pending.store (false, std::memory_order_relaxed);
-    apply();
-    owner.store (nobody, std::memory_order_release);
+    const double ratio = std::clamp (std::exp2 (wantedpitch / 12.0), 1.0 / transposer::fastest, transposer::fastest);
+    for (auto& v : sets[set])
+    {
+        v->stretch.setTempo (1.0 / ratio);
+        v->reader.setratio (ratio);
+    }
+    ratios[set] = ratio;
+    tuned[set] = wantedpitch;
+}
+
+double pitchstage::latency() const
+{
+    const auto& v = *current().front();
+    const double ratio = ratios[active];
+    return (double) v.stretch.getSetting (SETTING_NOMINAL_INPUT_SEQUENCE) + v.reader.lookahead() / ratio;
 }
 
 void pitchstage::shift (float* const* channels, int numchannels, int m)
 {
-    const int c = std::min (numchannels, shiftedchannels);
+    // The groups were set up for the engine's layout, which the block always has.
+    const int c = shiftedchannels;
+    if (numchannels < c)
+        return;
+    const auto& set = sets[active];
+    const int count = (int) set.size();
+    for (int g = 0; g < count; ++g)
+    {
+        const int first = g * c / count;
+        shiftgroup (*set[(size_t) g], channels + first, (g + 1) * c / count - first, m);
+    }
+}
+
+void pitchstage::shiftgroup (voice& v, float* const* channels, int c, int m)
+{
     float* const frames = interleavebuffer.data();
     // A stereo pair, the usual case, four frames per instruction; the rest frame by frame.
     const int paired = c == 2 ? m / 4 * 4 : 0;
@@ -153,8 +143,18 @@ void pitchstage::shift (float* const* channels, int numchannels, int m)
         for (int ch = 0; ch < c; ++ch)
             *frame++ = channels[ch][i];
 
-    pitchshifter.putSamples (frames, (unsigned) m);
-    pitchshifter.receiveSamples (frames, (unsigned) m);
+    // Stretched, then read back at the pitch factor: the reader takes from the stretch just what the m frames
+    // need, and where it has fewer, the rest of the frames keep what they held.
+    v.stretch.putSamples (frames, (unsigned) m);
+    for (int want = v.reader.wanting (m); want > 0;)
+    {
+        const int got = (int) v.stretch.receiveSamples (v.reader.tail(), (unsigned) std::min (want, v.reader.room()));
+        if (got <= 0)
+            break;
+        v.reader.added (got);
+        want -= got;
+    }
+    v.reader.pull (frames, m);
 
     for (int i = 0; i < paired; i += 4)
     {

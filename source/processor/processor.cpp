@@ -75,11 +75,14 @@ double TWNDLAudioProcessor::getTailLengthSeconds() const
     const auto real = [this] (int i) {
         return (double) paramtable.specs[(size_t) i].denormalize (parameterobjects[(size_t) i]->getValue());
     };
-    const double base = delaytime::base (real (row::sync), hostbpm.load(), real (row::time));
+    // A delay gliding down from a longer time still has to bring what it holds at that distance.
+    const double base = std::max (delaytime::base (real (row::sync), hostbpm.load(), real (row::time)),
+                                  (double) glidedtime.load());
     const double depth = delaymodulation::depth (real (row::modamp));
     const bool shifted = std::abs (real (row::pitch)) > 0.005;
-    return tail::seconds (base * (1.0 - depth) + depth, real (row::feedback), paramtable.holdtarget.load() > 0.5f,
-                          shifted);
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    const double gain = real (row::feedback) * tail::blockerpeak (paramtable.oversamplingon ? 2.0 * rate : rate);
+    return tail::seconds (base * (1.0 - depth) + depth, gain, paramtable.holdtarget.load() > 0.5f, shifted);
 }
 
 bool TWNDLAudioProcessor::acceptsMidi() const

@@ -74,6 +74,9 @@ public:
     std::atomic<float> modoffset { 0.0f };
     std::atomic<float> hostbpm { 120.0f };
     std::atomic<float> moddepth { 0.0f };
+    // The longest time a delay is still gliding down from (normalised, rounded up to 1/4096), 0 once every glide
+    // is on its target: the repeats it holds still come that late, whatever the knob says now.
+    std::atomic<float> glidedtime { 0.0f };
 
     const int stateversion = 1;
     const int valuecount = presetvaluecount;
@@ -135,13 +138,16 @@ public:
     // Randomizing asked for by the `randomize` switch, done on the message thread.
     messagethreadtask randomizer { [this] { randomize(); } };
 
-    // Applies every parameter change posted since the last block; audio thread only.
-    void takeparameterchanges();
+    // Applies every parameter change posted since the last block; audio thread only. With `atonce` the ramps
+    // land on their new values instead of gliding to them.
+    void takeparameterchanges (bool atonce = false);
 
     // Asks the engine to take a preset row's value at once, without its ramp (state loads).
     void snaprow (int row, float value) { handover.postsnap (row, value); }
     // Asks the engine to set the hold ramp to `holdtarget` at once.
     void snaphold() { handover.post (parameterhandover::holdsnap); }
+    // Asks the engine to land every ramp and glide on its value at once, as on its first block.
+    void landall() { handover.post (parameterhandover::landing); }
 
 private:
     static BusesProperties buses();
@@ -149,6 +155,7 @@ private:
 
     // The stages of one chunk of the block; see block.cpp.
     double blocktempo (double storedtempo);
+    void retuneifmoved();
     void delaytimes (int n);
     void feedbacktap (juce::AudioBuffer<float>& host, int start, int n, double latencytarget);
     void condition (float* const* block, int length);
@@ -156,8 +163,8 @@ private:
     void outputstage (juce::AudioBuffer<float>& host, int start, int n, double latencytarget, float& levelsumlocal,
                       int& levelcountlocal);
     double reverseread (const float* line, int& counter, int writeposition, double t, double e);
-    void forwardtaps (int ch, int n, double target, double& position, double& velocity, double compensation);
-    bool reversedpasses (int ch, int n, float* out, double target, double& position, double& velocity, double compensation);
+    void forwardtaps (int ch, int n, double target, double& position, double& velocity);
+    bool reversedpasses (int ch, int n, float* out, double target, double& position, double& velocity);
 
     // Per-sample values a stage shares between its channels, one entry per chunk sample.
     struct chunkwork
@@ -199,8 +206,6 @@ private:
     double reversegain = 0.0, forwardgain = 1.0, wetgain = 0.0, drygain = 1.0;
     double lastoffset = 0.0, lastdepth = 0.0;
     double blockbpm = 120.0;
-    // The shifter's latency when it was last asked; kept for a block in which the shifter is busy.
-    double shifterlatency = 0.0;
 
     parameterhandover handover;
     std::array<juce::RangedAudioParameter*, parametercount> parameterobjects {};

@@ -66,6 +66,7 @@ void TWNDLAudioProcessor::reseteverything()
     lasttarget.assign ((size_t) channelcount, 0.0);
     reversecounter.assign ((size_t) channelcount, 0);
     firstblock = true;
+    glidedtime = 0.0f;
 
     pitch.configure (samplerate, oversamplingactive, channelcount, maxchunk, livevalues.values[row::pitch]);
 
@@ -107,6 +108,5 @@ void TWNDLAudioProcessor::setoversampling (bool on)
     limiterrelease = functions::dampendvalue::springfor (0.1, limiterdamp.samplerate);
     dcfilter.init (factor * samplerate, channelcount);
 
-    if (samplerate <= 96000)
-        pitch.setrate (pitchstage::runrate (samplerate, on), isNonRealtime());
+    pitch.select (on);
 }

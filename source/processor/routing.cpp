@@ -49,11 +49,19 @@ void TWNDLAudioProcessor::parameterChanged (const juce::String& parameterID, flo
         programstore::set (programs[(size_t) programindex.load()], i, newValue);
 }
 
-void TWNDLAudioProcessor::takeparameterchanges()
+void TWNDLAudioProcessor::takeparameterchanges (bool atonce)
 {
     const auto flags = handover.take();
     if (flags == 0)
         return;
+
+    // A loaded state is a new sound, not a move: the delay times, the modulation depth and the ping-pong land on
+    // it as on the first block after a reset, while the line keeps what it holds.
+    if (parameterhandover::has (flags, parameterhandover::landing))
+    {
+        atonce = true;
+        firstblock = true;
+    }
 
     for (int i = 0; i < presetvaluecount; ++i)
     {
@@ -61,7 +69,7 @@ void TWNDLAudioProcessor::takeparameterchanges()
             continue;
         const float v = handover.target (i);
         auto& rowinfo = paramtable.specs[(size_t) i];
-        if (parameterhandover::has (flags, 1u << (i + parameterhandover::snapshift)))
+        if (atonce || parameterhandover::has (flags, 1u << (i + parameterhandover::snapshift)))
         {
             if (rowinfo.ramptime > 0.0f)
                 rowinfo.smoother.setCurrentAndTargetValue (v);
@@ -79,7 +87,8 @@ void TWNDLAudioProcessor::takeparameterchanges()
     }
 
     const float hold = paramtable.holdtarget.load();
-    if (parameterhandover::has (flags, parameterhandover::holdsnap))
+    if (parameterhandover::has (flags, parameterhandover::holdsnap)
+        || (atonce && parameterhandover::has (flags, parameterhandover::hold)))
     {
         paramtable.holdsmooth.setCurrentAndTargetValue (hold);
         paramtable.holdvalue = hold;

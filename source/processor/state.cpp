@@ -168,4 +168,6 @@ void TWNDLAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     paramtable.holdtarget = hold;
     snaphold();
     setnormalized (oversamplingindex, oversampling ? 1.0f : 0.0f);
+    // Whenever the host restores it, a session starts from its own values, not from a glide out of the last ones.
+    landall();
 }

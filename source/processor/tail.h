@@ -20,22 +20,39 @@ inline constexpr double longest = 3600.0;
 // The loop's DC blocker (corner near 5 Hz) lets every repeat ring out for up to this long before it is 96 dB down.
 inline constexpr double ringing = 11.1 / 31.5;
 
-// The pitch shifter's latency is made up for by an estimate; a shifted repeat may still come this much late.
-inline constexpr double shifterlag = 0.05;
+// The same blocker passes everything above a few hundred hertz a little louder than it came (its gain rises to
+// 2 / (1 + pole) towards the top of the band): about +0.003 dB a pass at 44.1 kHz, half that oversampled. With
+// little else in the loop (no lowpass) that is the loop's gain beyond the feedback, which a feedback just below 1
+// does not make up for.
+inline double blockerpeak (double workrate)
+{
+    const double pole = 1.0 - 31.5 / std::max (workrate, 1000.0);
+    return 2.0 / (1.0 + pole);
+}
 
-// Seconds of tail for the longest normalised delay time t the settings reach, the loop gain per repeat and
-// whether the pitch shifter is in the loop; infinity while hold is on or the loop can sustain itself.
-inline double seconds (double t, double feedback, bool held, bool shifted)
+// How far a dense sound's peaks may come to stand above its level once the loop has reshaped it.
+inline constexpr double crest = 4.0;
+
+// The pitch shifter's latency is made up for by an estimate, and the taps cannot come nearer than their floor; a
+// shifted repeat comes up to this much late, and the shifter's splices spread some of it later still, pass by pass.
+inline constexpr double shifterlag = 0.25;
+
+// Seconds of tail for the longest normalised delay time t the loop may use, its gain per pass (at most; the
+// feedback and what the loop adds to it) and whether the pitch shifter is in the loop; infinity while hold is on
+// or the loop can sustain itself.
+inline double seconds (double t, double gain, bool held, bool shifted)
 {
     const double endless = std::numeric_limits<double>::infinity();
-    if (held || ! (feedback < 1.0))
+    if (held || ! (gain < 1.0))
         return endless;
     const double time = std::clamp (std::isfinite (t) ? t : 1.0, 0.0, 1.0);
     const double period = delaytime::shortest + delaytime::span * time + (shifted ? shifterlag : 0.0);
 
-    // The first repeat has the level of the sound itself, every further one `feedback` times the one before; the
-    // reversed reading lags the forward one by up to one more period.
-    const double further = feedback > 0.0 ? std::ceil (std::log (floor) / std::log (feedback)) : 0.0;
+    // The first repeat has the level of the sound itself, every further one `gain` times the one before; the
+    // reversed reading lags the forward one by up to one more period. Counted 12 dB further: a dense sound
+    // (a clipped burst has hardly any peaks above its level) comes out of many passes with peaks up to four times
+    // its level, and it is the peaks that must be 96 dB down.
+    const double further = gain > 0.0 ? std::ceil (std::log (floor / crest) / std::log (gain)) : 0.0;
     const double s = period * (further + 2.0) + ringing;
     return s <= longest ? s : endless;
 }

@@ -362,7 +362,7 @@ TEST_F (clapfixture, the_tail_follows_the_settings_and_the_host_hears_of_it)
         EXPECT_EQ (p->tailchanges.load(), 0);
         p->process (buffer.pointers.data(), 2, 256, { { 100, id ("feedback"), 0.5 } });
         EXPECT_EQ (p->tailchanges.load(), 1);
-        EXPECT_EQ (tail->get (p->raw()), 18u * 960u + ringing) << "sixteen halvings reach -96 dB";
+        EXPECT_EQ (tail->get (p->raw()), 20u * 960u + ringing) << "eighteen halvings reach -108 dB";
         p->process (buffer.pointers.data(), 2, 256, { { 0, id ("hold"), 1.0 } });
         EXPECT_EQ (p->tailchanges.load(), 2);
         EXPECT_GE (tail->get (p->raw()), (uint32_t) INT32_MAX) << "held, the repeats never end";
@@ -448,6 +448,137 @@ TEST_F (clapfixture, randomize_is_announced_to_the_host)
     EXPECT_GT (p->flushrequests.load(), flushes);
     EXPECT_GT (p->dirtymarks.load(), 0);
     p->deactivate();
+}
+
+TEST_F (clapfixture, pitch_automation_sounds_the_same_live_and_offline)
+{
+    // A pitch value in every block (a sweep, with jumps), rendered in real time with the blocks back to back, as a
+    // host bouncing without announcing it does, must equal the offline render sample for sample: each value is
+    // made where it arrives, whatever the host's pace and block size.
+    for (const uint32_t frames : { 16u, 64u, 512u })
+    {
+        std::vector<float> offline;
+        for (const bool live : { false, true })
+        {
+            auto p = make();
+            const auto* render = p->extension<clap_plugin_render_t> (CLAP_EXT_RENDER);
+            ASSERT_NE (render, nullptr);
+            ASSERT_TRUE (render->set (p->raw(), live ? CLAP_RENDER_REALTIME : CLAP_RENDER_OFFLINE));
+            p->flush ({ { 0, id ("time"), 0.05 }, { 0, id ("feedback"), 0.8 }, { 0, id ("wet"), 1.0 } });
+            ASSERT_TRUE (p->activate (48000, frames));
+            std::vector<float> out;
+            const int blocks = (int) (2 * 48000 / frames);
+            for (int b = 0; b < blocks; ++b)
+            {
+                stereo buffer (frames);
+                for (auto& c : buffer.data)
+                    for (size_t i = 0; i < frames; ++i)
+                        c[i] = 0.3f * std::sin (0.02f * (float) (b * (int) frames + (int) i));
+                const double sweep = -12.0 + 24.0 * b / blocks;
+                const double semitones = b % 97 == 50 ? 7.0 : sweep;
+                p->process (buffer.pointers.data(), 2, frames, { { frames / 2, id ("pitch"), semitones } });
+                out.insert (out.end(), buffer.data[0].begin(), buffer.data[0].end());
+                out.insert (out.end(), buffer.data[1].begin(), buffer.data[1].end());
+            }
+            p->deactivate();
+            if (! live)
+                offline = out;
+            else
+            {
+                ASSERT_EQ (out.size(), offline.size());
+                size_t differ = 0;
+                while (differ < out.size() && out[differ] == offline[differ])
+                    ++differ;
+                EXPECT_EQ (differ, out.size()) << "blocks of " << frames << ": the live render departs at value "
+                                               << differ;
+            }
+        }
+    }
+}
+
+TEST_F (clapfixture, values_sent_with_the_first_block_are_where_the_sound_starts)
+{
+    // Automation at the start of playback comes as events at time 0 of the first process call after activation.
+    // The repeats are then exactly those of an instance that had the values before it was activated.
+    const double onesecond = std::sqrt (0.98 / 5.98);
+    const std::vector<claphost::paramchange> values = {
+        { 0, id ("time"), onesecond }, { 0, id ("pingpong"), 0.5 }, { 0, id ("pingpostfeedback"), 1.0 },
+        { 0, id ("modamp"), 0.4 },     { 0, id ("hold"), 0.0 },     { 0, id ("pitch"), 5.0 },
+        { 0, id ("feedback"), 0.5 },   { 0, id ("wet"), 1.0 },      { 0, id ("lowpass"), 0.0 },
+        { 0, id ("oversampling"), 0.0 },
+    };
+    std::vector<std::vector<float>> renders;
+    for (const bool withfirstblock : { false, true })
+    {
+        auto p = make();
+        if (! withfirstblock)
+            p->flush (values);
+        ASSERT_TRUE (p->activate (48000, 512));
+        std::vector<float> out;
+        for (int b = 0; b < 150; ++b)
+        {
+            stereo buffer (512);
+            if (b == 0)
+                for (auto& c : buffer.data)
+                    for (size_t i = 0; i < 512; ++i)
+                        c[i] = 0.5f * std::sin (0.06f * (float) i);
+            p->process (buffer.pointers.data(), 2, 512, withfirstblock && b == 0 ? values : std::vector<claphost::paramchange> {});
+            out.insert (out.end(), buffer.data[0].begin(), buffer.data[0].end());
+        }
+        renders.push_back (out);
+        p->deactivate();
+    }
+    EXPECT_EQ (renders[1], renders[0]);
+
+    // Time alone: the repeat of an impulse at exactly one second.
+    auto p = make();
+    p->flush ({ { 0, id ("modamp"), 0.0 }, { 0, id ("oversampling"), 0.0 }, { 0, id ("wet"), 1.0 }, { 0, id ("feedback"), 0.0 } });
+    ASSERT_TRUE (p->activate (48000, 512));
+    std::vector<int> echoes;
+    for (int b = 0; b < 100; ++b)
+    {
+        stereo buffer (512);
+        if (b == 0)
+            buffer.data[0][0] = buffer.data[1][0] = 1.0f;
+        p->process (buffer.pointers.data(), 2, 512, b == 0 ? std::vector<claphost::paramchange> { { 0, id ("time"), onesecond } }
+                                                           : std::vector<claphost::paramchange> {});
+        for (size_t i = 0; i < 512; ++i)
+            if (std::abs (buffer.data[0][i]) > 0.3f)
+                echoes.push_back (b * 512 + (int) i);
+    }
+    EXPECT_EQ (echoes, (std::vector<int> { 48000 }));
+    p->deactivate();
+}
+
+TEST (clapmainthread, automated_randomize_runs_whatever_loop_the_host_offers)
+{
+    // Randomizing belongs on the main thread. A host that watches no descriptors and offers no timers still runs
+    // main-thread work when the plug-in asks for it through request_callback.
+    std::string error;
+    auto m = claphost::module::load (pluginpath, error);
+    ASSERT_NE (m, nullptr) << error;
+    for (const claphost::offers loop : { claphost::offers { false, false }, claphost::offers { false, true },
+                                         claphost::offers { true, false } })
+    {
+        claphost::instance p (*m, pluginid, error, loop);
+        ASSERT_TRUE (p.ok()) << error;
+        ASSERT_TRUE (p.activate (48000, 256));
+        double before = 0.0, after = 0.0;
+        ASSERT_TRUE (p.value (claphost::hashedid ("time"), before));
+        // The host's automation reaches the plug-in on its audio thread.
+        std::thread audio ([&] {
+            p.audiothread = std::this_thread::get_id();
+            stereo buffer (256);
+            p.process (buffer.pointers.data(), 2, 256);
+            p.process (buffer.pointers.data(), 2, 256, { { 0, claphost::hashedid ("randomize"), 1.0 } });
+        });
+        audio.join();
+        p.audiothread = std::this_thread::get_id();
+        for (int i = 0; i < 100 && p.value (claphost::hashedid ("time"), after) && after == before; ++i)
+            p.pump (10);
+        EXPECT_NE (after, before) << "descriptors " << loop.fds << ", timers " << loop.timers;
+        p.deactivate();
+    }
 }
 
 TEST_F (clapfixture, offline_rendering_follows_automation_at_once)

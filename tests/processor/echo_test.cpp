@@ -181,3 +181,107 @@ TEST (echo, wet_zero_is_a_bit_exact_null)
         for (int i = 0; i < input.getNumSamples(); ++i)
             ASSERT_EQ (out.getSample (ch, i), input.getSample (ch, i)) << ch << " " << i;
 }
+
+TEST (echo, values_sent_with_the_first_block_land_at_once)
+{
+    // A host starting playback sends its automation's values with the first block after activation, and some
+    // hosts restore a session's values the same way. The sound starts from them: the render is sample for sample
+    // the one of an instance that had them before it was activated, with no glide from the defaults.
+    struct value
+    {
+        const char* id;
+        float real;
+    };
+    struct firstcase
+    {
+        const char* what;
+        std::vector<value> values;
+        float tone; // Hz of a burst instead of the impulse, to carry the pitch
+    };
+    const float onesecond = (float) std::sqrt (0.98 / 5.98);
+    const firstcase cases[] = {
+        { "time 1 s", { { "time", onesecond } }, 0.0f },
+        { "time 1 s, oversampled", { { "time", onesecond }, { "oversampling", 1.0f } }, 0.0f },
+        { "ping-pong POST", { { "time", onesecond }, { "pingpong", 0.5f }, { "pingpostfeedback", 1.0f } }, 0.0f },
+        { "ping-pong PRE", { { "time", onesecond }, { "pingpong", -0.7f }, { "pingpostfeedback", 0.0f } }, 0.0f },
+        { "modulation", { { "time", onesecond }, { "modamp", 0.6f }, { "modfreq", 0.8f } }, 0.0f },
+        { "hold", { { "hold", 1.0f }, { "feedback", 0.5f } }, 0.0f },
+        { "pitch", { { "time", 0.2f }, { "pitch", 7.0f } }, 440.0f },
+        { "everything at once",
+          { { "time", onesecond }, { "pingpong", 0.5f }, { "modamp", 0.3f }, { "pitch", -5.0f }, { "feedback", 0.6f },
+            { "wet", 0.7f }, { "reverse", 0.4f }, { "lowpass", 0.3f }, { "chew", 0.2f } },
+          330.0f },
+    };
+    constexpr int rate = 48000, block = 512, length = 3 * rate / 2;
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> input = impulse (2, length);
+        if (c.tone > 0.0f)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < rate / 10; ++i)
+                    input.setSample (ch, i, 0.5f * (float) std::sin (2.0 * 3.14159265358979 * c.tone * i / rate));
+
+        processorfixture before, first;
+        before.plain (0.5f);
+        first.plain (0.5f);
+        for (const auto& v : c.values)
+            before.set (v.id, v.real);
+        before.prepare (rate, block, 2);
+        first.prepare (rate, block, 2);
+        for (const auto& v : c.values)
+            first.set (v.id, v.real);
+        const auto expected = before.render (input, block);
+        const auto out = first.render (input, block);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i)) << c.what << ", channel " << ch << " at " << i;
+    }
+
+    // A state the host restores while the engine runs is a new sound as well: it starts from the state's values.
+    {
+        processorfixture source;
+        source.plain (0.5f);
+        source.set ("time", onesecond);
+        juce::MemoryBlock state;
+        source.processor->getStateInformation (state);
+        processorfixture running;
+        running.plain (0.5f);
+        running.prepare (rate, block, 2);
+        running.render (impulse (2, 40 * block, 0, 0.0f), block);
+        running.processor->setStateInformation (state.getData(), (int) state.getSize());
+        const auto out = running.render (impulse (2, length), block);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (peaks (out, ch, 0.3f), std::vector<int> { rate }) << "restored while running, channel " << ch;
+    }
+
+    // Where the Parts put the repeat: one second, plus the oversampler's own few samples when it runs.
+    for (const bool oversampled : { false, true })
+    {
+        processorfixture f;
+        f.plain (0.5f);
+        f.prepare (rate, block, 2);
+        f.set ("time", onesecond);
+        f.set ("oversampling", oversampled ? 1.0f : 0.0f);
+        const auto out = f.render (impulse (2, length), block);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto at = peaks (out, ch, 0.1f);
+            ASSERT_FALSE (at.empty()) << oversampled;
+            EXPECT_GE (at.front(), rate - 2) << oversampled;
+            EXPECT_LE (at.back(), rate + 24) << oversampled;
+            int loudest = at.front();
+            for (int i : at)
+                if (std::abs (out.getSample (ch, i)) > std::abs (out.getSample (ch, loudest)))
+                    loudest = i;
+            if (oversampled)
+            {
+                EXPECT_GE (loudest, rate);
+                EXPECT_LE (loudest, rate + 8);
+            }
+            else
+            {
+                EXPECT_EQ (at, std::vector<int> { rate });
+            }
+        }
+    }
+}

@@ -343,7 +343,7 @@ TEST (loop, garbage_input_never_poisons_the_loop)
     EXPECT_GT (d, 0);
 }
 
-TEST (loop, pitch_changes_reach_the_shifter_offline_at_once_and_live_soon)
+TEST (loop, pitch_changes_reach_the_shifter_in_their_own_block_live_or_offline)
 {
     for (const bool offline : { true, false })
     {
@@ -352,68 +352,87 @@ TEST (loop, pitch_changes_reach_the_shifter_offline_at_once_and_live_soon)
         f.prepare (48000, 256, 2);
         f.silence (2, 256);
         ASSERT_EQ (f.processor->pitch.pitchnow(), 0.0);
-
-        f.set ("pitch", 12.0f);
-        f.silence (2, 256);
-        if (offline)
+        for (const float semitones : { 12.0f, -7.5f, 0.25f })
         {
-            EXPECT_EQ (f.processor->pitch.pitchnow(), 12.0) << "offline the retune happens in the block";
-            continue;
-        }
-        // Live, the service thread makes the change within a few milliseconds.
-        for (int i = 0; i < 400 && f.processor->pitch.pitchnow() != 12.0; ++i)
-        {
-            juce::Thread::sleep (5);
+            f.set ("pitch", semitones);
             f.silence (2, 256);
+            EXPECT_EQ (f.processor->pitch.pitchnow(), semitones) << (offline ? "offline" : "live");
         }
-        EXPECT_EQ (f.processor->pitch.pitchnow(), 12.0);
     }
 }
 
-TEST (loop, an_engine_asks_its_pitch_service_only_for_real_changes)
+TEST (loop, the_oversampling_switch_hands_the_loop_to_a_shifter_ready_at_its_rate)
 {
-    // Work for the service thread means a moment in which it holds the shifter and a block may pass unshifted,
-    // so the pitch and rate the engine was prepared with, asked for again, must give it none, live or offline.
-    for (const bool offline : { false, true })
-    {
-        processorfixture f;
-        f.processor->setNonRealtime (offline);
-        f.set ("pitch", 5.0f);
-        f.prepare (44100, 256, 2);
-        ASSERT_FALSE (f.processor->pitch.waiting()) << offline;
-        for (int block = 0; block < 8; ++block)
+    // The shifter must run at the rate it is fed; no rate is changed while the loop plays (that would allocate),
+    // the switch picks the shifter made ready for it, at once, in real time as offline, tuned to the pitch of the
+    // moment. Above 96 kHz the shifter runs at the host rate either way.
+    for (const int rate : { 44100, 96000, 176400 })
+        for (const bool offline : { false, true })
         {
-            f.silence (2, 256);
-            ASSERT_FALSE (f.processor->pitch.waiting()) << offline << " " << block;
+            processorfixture f;
+            f.processor->setNonRealtime (offline);
+            f.set ("pitch", 5.0f);
+            f.prepare (rate, 256, 2);
+            for (const bool over : { false, true, false, true })
+            {
+                f.set ("oversampling", over ? 1.0f : 0.0f);
+                f.set ("pitch", over ? -3.0f : 4.0f);
+                f.silence (2, 256);
+                EXPECT_EQ (f.processor->pitch.ratenow(), pitchstage::runrate (rate, over)) << rate << " " << over;
+                EXPECT_EQ (f.processor->pitch.pitchnow(), over ? -3.0 : 4.0) << rate << " " << over;
+            }
         }
-        f.processor->pitch.retune (5.0, offline);
-        EXPECT_FALSE (f.processor->pitch.waiting());
-        f.processor->pitch.setrate (pitchstage::runrate (44100, true), offline);
-        EXPECT_FALSE (f.processor->pitch.waiting());
-    }
 }
 
-TEST (loop, more_channels_than_the_shifter_takes_pass_it_unshifted)
+TEST (loop, every_channel_of_a_wide_layout_is_shifted_and_repeats_with_the_others)
 {
-    // Sixteen channels is the widest layout, and a host may even hand more than it was offered; the shifter
-    // takes fifteen.
+    // The shifter takes fifteen interleaved channels; wider layouts (third-order ambisonics is sixteen) go
+    // through groups of shifters that stay in step. Each channel carries a tone of its own, so the groups' splices
+    // fall where their own signals put them; every repeat must still be an octave up and land with the others.
+    constexpr int rate = 44100, block = 256, length = 8820;
     for (const int channels : { 15, 16, 17 })
     {
         processorfixture f;
-        f.plain (0.1f, 0.5f);
+        f.plain (0.3f, 0.0f);
         f.set ("pitch", 12.0f);
-        f.prepare (44100, 256, channels);
-        const auto out = f.render (toneburst (channels, 22050, 441.0, 44100, 4410, 0.5f), 256);
+        f.prepare (rate, block, channels);
+        // Beyond the widest layout the processor agrees to, the host's bus stays stereo and the rest is silenced.
+        const int layout = channels <= 16 ? channels : 2;
+        juce::AudioBuffer<float> quiet (channels, rate);
+        quiet.clear();
+        f.render (quiet, block); // past the shifter's start-up
+
+        juce::AudioBuffer<float> in (channels, rate);
+        in.clear();
         for (int ch = 0; ch < channels; ++ch)
         {
-            for (int i = 0; i < out.getNumSamples(); ++i)
-                ASSERT_TRUE (std::isfinite (out.getSample (ch, i)));
-            // Beyond the layout the processor agreed to, the outputs are silenced.
-            if (channels <= 16 || ch < 2)
-            {
-                EXPECT_GT (rms (out, ch, repeat (0.1, 44100), 4410), 0.01) << channels << " channels: " << ch;
-            }
+            const auto one = toneburst (1, rate, 300.0 + 23.0 * ch, rate, length, 0.5f);
+            in.copyFrom (ch, 0, one, 0, 0, rate);
         }
+        const auto out = f.render (in, block);
+        ASSERT_EQ (f.processor->pitch.groupcount(), pitchstage::groupsfor (channels));
+
+        std::vector<int> onsets;
+        for (int ch = 0; ch < layout; ++ch)
+        {
+            float loudest = 0.0f;
+            for (int i = length; i < out.getNumSamples(); ++i)
+                loudest = std::max (loudest, std::abs (out.getSample (ch, i)));
+            int at = length;
+            while (at < out.getNumSamples() && std::abs (out.getSample (ch, at)) < 0.3f * loudest)
+                ++at;
+            onsets.push_back (at);
+            const double hz = frequency (out, ch, at + length / 4, length / 3, rate);
+            EXPECT_NEAR (hz, 2.0 * (300.0 + 23.0 * ch), 0.02 * 2.0 * (300.0 + 23.0 * ch))
+                << channels << " channels: channel " << ch;
+        }
+        // The burst's own onset (30 % of its peak) lies about a fifth of the way in; the repeat lands a
+        // shifter's batch around the set time, and all channels within a few milliseconds of each other.
+        const auto [first, last] = std::minmax_element (onsets.begin(), onsets.end());
+        EXPECT_NEAR (onsets[0], repeat (0.3, rate) + length / 5, rate / 20) << channels << " channels";
+        EXPECT_LT (*last - *first, rate / 100) << channels << " channels: channel " << (last - onsets.begin())
+                                               << " at " << *last << ", channel " << (first - onsets.begin())
+                                               << " at " << *first;
     }
 }
 
@@ -444,39 +463,4 @@ TEST (loop, blocks_longer_than_the_tap_floor_never_bring_back_old_audio)
             ghost = std::max (ghost, std::abs (out.getSample (0, i)));
         EXPECT_LT (ghost, 1e-5f) << c.rate << " Hz, blocks of " << c.block;
     }
-}
-
-TEST (loop, unshifted_channels_are_not_compensated)
-{
-    // The shifter takes fifteen channels; the sixteenth passes it unshifted and so has no latency to make up for:
-    // its repeat lands where the time puts it, and together with the shifted ones (which the latency estimate
-    // brings within a few milliseconds), not a whole shifter batch (here 82 ms) before them.
-    constexpr int rate = 44100, channels = 16, length = 2205;
-    processorfixture f;
-    f.plain (0.3f, 0.0f);
-    f.set ("pitch", 12.0f);
-    f.set ("oversampling", 1.0f);
-    f.prepare (rate, 256, channels);
-    juce::AudioBuffer<float> quiet (channels, rate);
-    quiet.clear();
-    f.render (quiet, 256); // past the shifter's start-up
-
-    const auto in = toneburst (channels, rate, 441.0, rate, length, 0.5f);
-    const auto onset = [] (const juce::AudioBuffer<float>& b, int ch, int from) {
-        float loudest = 0.0f;
-        for (int i = from; i < b.getNumSamples(); ++i)
-            loudest = std::max (loudest, std::abs (b.getSample (ch, i)));
-        int at = from;
-        while (at < b.getNumSamples() && std::abs (b.getSample (ch, at)) < 0.3f * loudest)
-            ++at;
-        return at;
-    };
-    const auto out = f.render (in, 256);
-    std::vector<int> onsets;
-    for (int ch = 0; ch < channels; ++ch)
-        onsets.push_back (onset (out, ch, length));
-
-    EXPECT_NEAR (onsets[15], onset (in, 15, 0) + repeat (0.3, rate), 20);
-    const auto [first, last] = std::minmax_element (onsets.begin(), onsets.end());
-    EXPECT_LT (*last - *first, rate / 50) << "channel 15 at " << onsets[15] << ", channel 0 at " << onsets[0];
 }

@@ -1,8 +1,8 @@
 // The CLAP build's process call under the same watch, from the first block after activation: the adapter's block
-// splitting, its parameter events (the automated randomize switch too) and the events it sends back allocate
-// nothing and call nothing, and a block without parameter changes takes no lock. A parameter change is announced
-// through JUCE, which takes its own listener locks for it (the parameter's, and the value tree state's when the
-// value changed), as in every plug-in format JUCE builds.
+// splitting, its parameter events (pitch automation in most blocks, the automated randomize switch too) and the
+// events it sends back allocate nothing and call nothing, and a block without parameter changes takes no lock. A
+// parameter change is announced through JUCE, which takes its own listener locks for it (the parameter's, and the
+// value tree state's when the value changed), as in every plug-in format JUCE builds.
 #include "claphost.h"
 #include "probes.h"
 
@@ -17,7 +17,7 @@ namespace
 {
 struct fixedevents
 {
-    std::array<clap_event_param_value_t, 4> values {};
+    std::array<clap_event_param_value_t, 5> values {};
     uint32_t count = 0;
     clap_input_events_t list { this, [] (const clap_input_events_t* l) { return static_cast<fixedevents*> (l->ctx)->count; },
                                [] (const clap_input_events_t* l, uint32_t i) -> const clap_event_header_t* {
@@ -73,8 +73,10 @@ TEST (realtime, clap_process_allocates_and_calls_nothing)
             for (size_t ch = 0; ch < 2; ++ch)
                 for (size_t i = 0; i < 256; ++i)
                     samples[ch][i] = std::sin (0.03f * (float) (b * 256 + (int) i + (int) ch));
-            in.count = (uint32_t) (b % 3);
-            for (uint32_t e = 0; e < in.count; ++e)
+            // Up to two changes, and pitch automation in four blocks of five (the fifth may be a quiet block).
+            const bool pitched = b % 5 != 0;
+            in.count = (uint32_t) (b % 3) + (pitched ? 1 : 0);
+            for (uint32_t e = 0; e < (uint32_t) (b % 3); ++e)
             {
                 // The preset parameters, and now and then the randomize switch turned on and off again: the
                 // randomizer itself runs later, on the main thread.
@@ -85,6 +87,13 @@ TEST (realtime, clap_process_allocates_and_calls_nothing)
                 v.param_id = info.id;
                 v.value = switching ? (double) ((b / 50) % 2 == 0)
                                     : info.min_value + (info.max_value - info.min_value) * ((b * 7 + (int) e * 13) % 100) / 99.0;
+            }
+            if (pitched)
+            {
+                auto& pitch = in.values[in.count - 1];
+                pitch.header = { sizeof (pitch), 200u, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+                pitch.param_id = claphost::hashedid ("pitch");
+                pitch.value = -24.0 + 48.0 * ((b * 37) % 101) / 100.0;
             }
             probes::begin();
             p.raw()->process (p.raw(), &process);

@@ -33,7 +33,8 @@ std::atomic<long> trapped { 0 };
 __thread bool watched = false;
 
 // TWNDL_PROBE_STOP=1 stops the process at the first counted allocation, for a debugger to show where it is.
-const bool stopatfirst = std::getenv ("TWNDL_PROBE_STOP") != nullptr && std::string (std::getenv ("TWNDL_PROBE_STOP")) != "lock";
+const bool stopatfirst = std::getenv ("TWNDL_PROBE_STOP") != nullptr && std::string (std::getenv ("TWNDL_PROBE_STOP")) != "lock"
+                         && std::string (std::getenv ("TWNDL_PROBE_STOP")) != "syscall";
 
 void counted()
 {
@@ -99,10 +100,17 @@ asm (".text\n"
 
 namespace
 {
+// TWNDL_PROBE_STOP=syscall stops at the first counted system call.
+const bool stopatsyscall = std::getenv ("TWNDL_PROBE_STOP") != nullptr && std::string (std::getenv ("TWNDL_PROBE_STOP")) == "syscall";
+
 void onsyscall (int, siginfo_t* info, void* context)
 {
     if (measuring)
+    {
         trapped.fetch_add (1);
+        if (stopatsyscall)
+            __builtin_trap();
+    }
     auto& r = static_cast<ucontext_t*> (context)->uc_mcontext.gregs;
     r[REG_RAX] = probesyscall (info->si_syscall, r[REG_RDI], r[REG_RSI], r[REG_RDX], r[REG_R10], r[REG_R8], r[REG_R9]);
 }

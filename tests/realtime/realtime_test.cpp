@@ -55,6 +55,21 @@ void change (processorfixture& f, int step)
     }
 }
 
+// Block number b of a tone through the processor, watched, its counts added to `total`.
+void watchedblock (processorfixture& f, juce::AudioBuffer<float>& buffer, int b, probes::counts& total)
+{
+    const int n = buffer.getNumSamples();
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < n; ++i)
+            buffer.setSample (ch, i, (float) std::sin (0.05 * (b * n + i) + ch));
+    probes::begin();
+    f.process (buffer);
+    const auto counts = probes::end();
+    total.allocations += counts.allocations;
+    total.locks += counts.locks;
+    total.syscalls += counts.syscalls;
+}
+
 outcome run (const configuration& c)
 {
     processorfixture f;
@@ -83,15 +98,7 @@ outcome run (const configuration& c)
             if (b % 3 == 0)
                 while (turn.load (std::memory_order_acquire) != 1)
                     std::this_thread::yield(); // outside the watched span; keeps the handoff quick on a busy machine
-            for (int ch = 0; ch < c.channels; ++ch)
-                for (int i = 0; i < c.block; ++i)
-                    buffer.setSample (ch, i, (float) std::sin (0.05 * (b * c.block + i) + ch));
-            probes::begin();
-            f.process (buffer);
-            const auto counts = probes::end();
-            total.allocations += counts.allocations;
-            total.locks += counts.locks;
-            total.syscalls += counts.syscalls;
+            watchedblock (f, buffer, b, total);
             for (int ch = 0; ch < c.channels; ++ch)
                 for (int i = 0; i < c.block; ++i)
                     result.finite = result.finite && std::isfinite (buffer.getSample (ch, i));
@@ -167,4 +174,50 @@ TEST (realtime, the_probes_see_what_they_are_for)
     });
     t.join();
     EXPECT_EQ (calls, 1);
+}
+
+TEST (realtime, pitch_automation_in_every_block_allocates_locks_and_calls_nothing)
+{
+    // A new pitch in every block, each made in the block that brings it: a new tempo for the stretch and a new
+    // speed for its reading, in whichever shifter set the oversampling switch has chosen; and the switch itself.
+    struct automation
+    {
+        double rate;
+        int block;
+        int channels;
+    };
+    const automation cases[] = {
+        { 48000, 16, 2 }, { 48000, 512, 2 }, { 44100, 64, 1 }, { 96000, 128, 6 }, { 192000, 256, 2 }, { 48000, 64, 16 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, blocks of " << c.block << ", " << c.channels << " channels");
+        processorfixture f;
+        f.set ("pitch", 3.0f);
+        f.set ("feedback", 0.8f);
+        f.prepare (c.rate, c.block, c.channels);
+        juce::AudioBuffer<float> buffer (c.channels, c.block);
+
+        bool watched = false;
+        probes::counts total;
+        std::thread audio ([&] {
+            watched = probes::watch();
+            for (int b = 0; b < 600; ++b)
+            {
+                // Host automation: the value reaches the processor on the audio thread, before the block (JUCE's
+                // listener locks for it are the parameter's, not the engine's, and stay outside the watch).
+                f.set ("pitch", (float) (-24.0 + 48.0 * ((b * 37) % 101) / 100.0));
+                if (b % 150 == 75)
+                    f.set ("oversampling", (b / 150) % 2 == 0 ? 0.0f : 1.0f);
+                watchedblock (f, buffer, b, total);
+            }
+        });
+        audio.join();
+
+        ASSERT_TRUE (watched) << "system calls cannot be trapped here";
+        EXPECT_EQ (total.allocations, 0);
+        EXPECT_EQ (total.locks, 0);
+        EXPECT_EQ (total.syscalls, 0);
+        EXPECT_EQ (f.processor->pitch.pitchnow(), (double) f.real ("pitch")) << "the last value was made";
+    }
 }

@@ -120,7 +120,7 @@ struct outputlist
 };
 } // namespace
 
-instance::instance (const module& m, const std::string& id, std::string& error)
+instance::instance (const module& m, const std::string& id, std::string& error, offers offered) : loop (offered)
 {
     host.clap_version = CLAP_VERSION_INIT;
     host.host_data = this;
@@ -131,7 +131,10 @@ instance::instance (const module& m, const std::string& id, std::string& error)
     host.get_extension = hostextension;
     host.request_restart = [] (const clap_host_t*) {};
     host.request_process = [] (const clap_host_t*) {};
-    host.request_callback = [] (const clap_host_t* h) { ++of (h).callbacks; };
+    host.request_callback = [] (const clap_host_t* h) {
+        ++of (h).callbacks;
+        ++of (h).callbackswaiting;
+    };
     audiothread = mainthread;
 
     plugin = m.factory()->create_plugin (m.factory(), &host, id.c_str());
@@ -157,8 +160,9 @@ instance::~instance()
     plugin->destroy (plugin);
 }
 
-const void* instance::hostextension (const clap_host_t*, const char* id)
+const void* instance::hostextension (const clap_host_t* asking, const char* id)
 {
+    const auto& offered = of (asking).loop;
     static const clap_host_thread_check_t threads {
         [] (const clap_host_t* h) { return std::this_thread::get_id() == of (h).mainthread; },
         [] (const clap_host_t* h) { return std::this_thread::get_id() == of (h).audiothread; },
@@ -237,9 +241,9 @@ const void* instance::hostextension (const clap_host_t*, const char* id)
     if (std::strcmp (id, CLAP_EXT_TAIL) == 0)
         return &tail;
     if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
-        return &fds;
+        return offered.fds ? &fds : nullptr;
     if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
-        return &timersupport;
+        return offered.timers ? &timersupport : nullptr;
     if (std::strcmp (id, CLAP_EXT_GUI) == 0)
         return &gui;
     return nullptr;
@@ -262,6 +266,8 @@ void instance::pump (int milliseconds)
         for (const auto& t : std::vector<std::pair<clap_id, uint32_t>> (timers))
             if (timersupport != nullptr)
                 timersupport->on_timer (plugin, t.first);
+        if (callbackswaiting.exchange (0) > 0)
+            plugin->on_main_thread (plugin);
     }
 }
 

@@ -42,11 +42,18 @@ struct paramchange
     double value;
 };
 
+// The parts of a host's event loop it offers a plug-in, besides CLAP's own request for a main-thread callback.
+struct offers
+{
+    bool fds = true;
+    bool timers = true;
+};
+
 // One plug-in instance with the host side of its extensions. The thread that makes it is the main thread.
 class instance
 {
 public:
-    instance (const module& m, const std::string& id, std::string& error);
+    instance (const module& m, const std::string& id, std::string& error, offers loop = {});
     ~instance();
 
     bool ok() const { return plugin != nullptr; }
@@ -77,7 +84,7 @@ public:
     bool load (const std::vector<uint8_t>& in, size_t chunk = 1 << 20) const;
 
     // Runs the host's side of the plug-in's event loop for a while: the descriptors it asked the host to watch,
-    // and its timers.
+    // its timers, and the main-thread callbacks it asked for.
     void pump (int milliseconds);
 
     // What the plug-in told the host.
@@ -89,6 +96,8 @@ public:
     std::atomic<int> flushrequests { 0 };
     std::atomic<int> dirtymarks { 0 };
     std::atomic<int> callbacks { 0 };
+    // Callbacks asked for and not yet made.
+    std::atomic<int> callbackswaiting { 0 };
     // Calls of the tail extension's `changed`, and those of them made on another thread than the audio thread.
     std::atomic<int> tailchanges { 0 };
     std::atomic<int> misplacedtailchanges { 0 };
@@ -102,6 +111,7 @@ private:
     static instance& of (const clap_host_t* host) { return *static_cast<instance*> (host->host_data); }
 
     clap_host_t host {};
+    offers loop;
     const clap_plugin_t* plugin = nullptr;
     std::thread::id mainthread = std::this_thread::get_id();
     bool active = false;

@@ -1,0 +1,85 @@
+// The LV2 build as an LV2 host loads a session: the values a host restores (the plug-in's saved state, or its
+// parameters as patch:Set messages with the first block) are where the sound starts, so the repeats come at the
+// stored time from the first one, with no glide from the defaults.
+#include "lv2host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+constexpr int rate = 48000, block = 512;
+const std::string uri = TWNDL_LV2_URI;
+
+std::string parameter (const char* id)
+{
+    return uri + ":" + id;
+}
+
+// A knob time of 0.25 is 20 ms + 5.98 s / 16: 393.75 ms, 18900 samples.
+const lv2host::settings session = {
+    { parameter ("time"), 0.25f },   { parameter ("feedback"), 0.5f }, { parameter ("wet"), 1.0f },
+    { parameter ("modamp"), 0.0f },  { parameter ("lowpass"), 0.0f },  { parameter ("oversampling"), 0.0f },
+};
+constexpr int period = 18900;
+
+// The frames of one channel, from the first block on, where the output stands above 0.1.
+std::vector<int> repeats (lv2host::instance& plugin, int blocks, bool impulse)
+{
+    std::vector<float> click ((size_t) block, 0.0f), silence ((size_t) block, 0.0f);
+    click[0] = 1.0f;
+    std::vector<int> found;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const bool first = b == 0 && impulse;
+        plugin.process (first ? click.data() : silence.data(), first ? click.data() : silence.data());
+        for (int k = 0; k < block; ++k)
+            if (std::abs (plugin.out[0][(size_t) k]) > 0.1f && b * block + k > 0)
+                found.push_back (b * block + k);
+    }
+    return found;
+}
+} // namespace
+
+TEST (lv2, a_restored_session_repeats_at_its_stored_time_from_the_first_repeat)
+{
+    lv2host::host h (rate, block);
+    const LilvPlugin* plugin = h.plugin (uri);
+    ASSERT_NE (plugin, nullptr) << uri << " is not on LV2_PATH";
+
+    // The session as the host saved it.
+    std::string saved;
+    {
+        lv2host::instance before (h, plugin, {}, session);
+        repeats (before, 1, false);
+        saved = before.savedstring();
+    }
+    ASSERT_FALSE (saved.empty());
+
+    struct loading
+    {
+        const char* what;
+        bool restore;     // the saved state, through the state interface
+        bool patches;     // the parameters as patch:Set messages with the first block
+        int runningfirst; // blocks the host runs before it loads
+    };
+    const loading ways[] = {
+        { "state restored before the first block", true, false, 0 },
+        { "state restored while the engine runs", true, false, 40 },
+        { "parameters sent with the first block", false, true, 0 },
+        { "state restored, then its parameters sent again", true, true, 0 },
+    };
+    const std::vector<int> expected = { period, 2 * period, 3 * period };
+    for (const auto& way : ways)
+    {
+        lv2host::instance delay (h, plugin, {}, {});
+        repeats (delay, way.runningfirst, false);
+        if (way.restore)
+            delay.restorestring (saved);
+        if (way.patches)
+            delay.send (session);
+        EXPECT_EQ (repeats (delay, 3 * period / block + 4, true), expected) << way.what;
+    }
+}

@@ -1,0 +1,272 @@
+#include "lv2host.h"
+
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace lv2host
+{
+LV2_URID uridtable::map (const char* uri)
+{
+    const auto [it, added] = ids.try_emplace (uri, (LV2_URID) (uris.size() + 1));
+    if (added)
+        uris.push_back (it->first);
+    return it->second;
+}
+
+const char* uridtable::unmap (LV2_URID id) const
+{
+    return id >= 1 && id <= uris.size() ? uris[id - 1].c_str() : nullptr;
+}
+
+host::host (int rate, int length)
+    : map { &urids, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<uridtable*> (h)->map (uri); } },
+      unmap { &urids, [] (LV2_URID_Unmap_Handle h, LV2_URID id) { return static_cast<uridtable*> (h)->unmap (id); } },
+      blocklength (length),
+      samplerate ((float) rate),
+      audio (node (LV2_CORE__AudioPort)),
+      control (node (LV2_CORE__ControlPort)),
+      atom (node (LV2_ATOM__AtomPort)),
+      input (node (LV2_CORE__InputPort)),
+      optional (node (LV2_CORE__connectionOptional)),
+      writable (node (LV2_PATCH__writable))
+{
+    lilv_world_load_all (world);
+    const LV2_URID intType = map.map (map.handle, LV2_ATOM__Int);
+    for (const char* key : { LV2_BUF_SIZE__minBlockLength, LV2_BUF_SIZE__maxBlockLength, LV2_BUF_SIZE__nominalBlockLength })
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map.map (map.handle, key), sizeof (int32_t), intType, &blocklength });
+    options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map.map (map.handle, LV2_PARAMETERS__sampleRate), sizeof (float),
+                         map.map (map.handle, LV2_ATOM__Float), &samplerate });
+    options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
+    featurelist = { { LV2_URID__map, &map }, { LV2_URID__unmap, &unmap }, { LV2_OPTIONS__options, options.data() },
+                    { LV2_BUF_SIZE__boundedBlockLength, nullptr } };
+    for (const auto& f : featurelist)
+        features.push_back (&f);
+    features.push_back (nullptr);
+}
+
+host::~host()
+{
+    for (auto* n : nodes)
+        lilv_node_free (n);
+    lilv_world_free (world);
+}
+
+bool host::provides (const char* uri) const
+{
+    return std::any_of (featurelist.begin(), featurelist.end(), [&] (const auto& f) { return std::strcmp (f.URI, uri) == 0; });
+}
+
+const LilvPlugin* host::plugin (const std::string& uri)
+{
+    LilvNode* name = lilv_new_uri (world, uri.c_str());
+    const LilvPlugin* found = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), name);
+    lilv_node_free (name);
+    return found;
+}
+
+instance::instance (host& hostof, const LilvPlugin* plugin, const settings& controlsettings, const settings& patches)
+    : h (hostof), sequencetype (h.id (LV2_ATOM__Sequence)), chunktype (h.id (LV2_ATOM__Chunk))
+{
+    const uint32_t count = lilv_plugin_get_num_ports (plugin);
+    std::vector<float> mins (count), maxs (count), defaults (count);
+    lilv_plugin_get_port_ranges_float (plugin, mins.data(), maxs.data(), defaults.data());
+    controls.assign (count, 0.0f);
+    std::vector<uint32_t> controlports;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const LilvPort* port = lilv_plugin_get_port_by_index (plugin, i);
+        const bool in = lilv_port_is_a (plugin, port, h.input);
+        if (lilv_port_is_a (plugin, port, h.audio))
+            (in ? audioins : audioouts).push_back (i);
+        else if (lilv_port_is_a (plugin, port, h.control))
+        {
+            controlports.push_back (i);
+            if (in)
+                controls[i] = ! std::isnan (defaults[i]) ? defaults[i] : ! std::isnan (mins[i]) ? mins[i] : 0.0f;
+        }
+        else if (lilv_port_is_a (plugin, port, h.atom))
+            (in ? atomins : atomouts).emplace_back (i, std::vector<uint64_t> (atomcapacity / sizeof (uint64_t)));
+        else if (! lilv_port_has_property (plugin, port, h.optional))
+            throw std::runtime_error (std::string ("port ") + lilv_node_as_string (lilv_port_get_symbol (plugin, port))
+                                      + " is of a kind this host does not provide");
+    }
+    if (audioins.size() != 2 || audioouts.size() != 2)
+        throw std::runtime_error ("has " + std::to_string (audioins.size()) + " audio inputs and "
+                                  + std::to_string (audioouts.size()) + " outputs, not a stereo pair");
+
+    for (const auto& [symbol, value] : controlsettings)
+    {
+        LilvNode* name = lilv_new_string (h.world, symbol.c_str());
+        const LilvPort* port = lilv_plugin_get_port_by_symbol (plugin, name);
+        lilv_node_free (name);
+        if (port == nullptr)
+            throw std::runtime_error ("has no port " + symbol);
+        const uint32_t i = lilv_port_get_index (plugin, port);
+        if (value < mins[i] || value > maxs[i])
+            throw std::runtime_error (symbol + " = " + std::to_string (value) + " is out of its range");
+        controls[i] = value;
+    }
+    for (const auto& [property, value] : patches)
+    {
+        LilvNode* node = lilv_new_uri (h.world, property.c_str());
+        LilvNodes* writable = lilv_plugin_get_value (plugin, h.writable);
+        const bool known = writable != nullptr && lilv_nodes_contains (writable, node);
+        lilv_nodes_free (writable);
+        lilv_node_free (node);
+        if (! known)
+            throw std::runtime_error ("lists no writable parameter " + property);
+    }
+    send (patches);
+
+    handle = lilv_plugin_instantiate (plugin, h.samplerate, h.features.data());
+    if (handle == nullptr)
+        throw std::runtime_error ("refused to instantiate");
+    for (const uint32_t i : controlports)
+        lilv_instance_connect_port (handle, i, &controls[i]);
+    for (auto* ports : { &atomins, &atomouts })
+        for (auto& [i, buffer] : *ports)
+            lilv_instance_connect_port (handle, i, buffer.data());
+    for (size_t c = 0; c < 2; ++c)
+    {
+        out[c].assign ((size_t) h.blocklength, 0.0f);
+        lilv_instance_connect_port (handle, audioouts[c], out[c].data());
+    }
+    lilv_instance_activate (handle);
+}
+
+instance::~instance()
+{
+    lilv_instance_deactivate (handle);
+    lilv_instance_free (handle);
+}
+
+void instance::send (const settings& patches)
+{
+    if (! patches.empty() && atomins.empty())
+        throw std::runtime_error ("has no atom input for patch messages");
+    for (const auto& [property, value] : patches)
+        pending.emplace_back (h.id (property), value);
+}
+
+void instance::process (const float* left, const float* right)
+{
+    for (auto& [i, buffer] : atomins)
+    {
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (buffer.data());
+        sequence->atom = { sizeof (LV2_Atom_Sequence_Body), sequencetype };
+        sequence->body = { 0, 0 };
+    }
+    for (auto& [i, buffer] : atomouts)
+        *reinterpret_cast<LV2_Atom*> (buffer.data()) = { (uint32_t) (atomcapacity - sizeof (LV2_Atom)), chunktype };
+    if (! pending.empty())
+        forgepending();
+    lilv_instance_connect_port (handle, audioins[0], const_cast<float*> (left));
+    lilv_instance_connect_port (handle, audioins[1], const_cast<float*> (right));
+    lilv_instance_run (handle, (uint32_t) h.blocklength);
+    readannouncements();
+}
+
+std::string instance::savedstring()
+{
+    const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (handle, LV2_STATE__interface));
+    if (state == nullptr)
+        throw std::runtime_error ("has no state interface");
+    struct sink
+    {
+        LV2_URID stringtype;
+        std::string value;
+    } saved { h.id (LV2_ATOM__String), {} };
+    const auto store = [] (LV2_State_Handle s, uint32_t, const void* value, size_t size, uint32_t type, uint32_t) {
+        auto& into = *static_cast<sink*> (s);
+        if (type == into.stringtype)
+            into.value.assign (static_cast<const char*> (value), strnlen (static_cast<const char*> (value), size));
+        return LV2_STATE_SUCCESS;
+    };
+    if (state->save (lilv_instance_get_handle (handle), store, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                     h.features.data())
+        != LV2_STATE_SUCCESS)
+        throw std::runtime_error ("failed to save its state");
+    return saved.value;
+}
+
+void instance::restorestring (const std::string& text)
+{
+    const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (handle, LV2_STATE__interface));
+    if (state == nullptr)
+        throw std::runtime_error ("has no state interface");
+    struct source
+    {
+        LV2_URID stringtype;
+        const std::string& text;
+    } given { h.id (LV2_ATOM__String), text };
+    // The plug-in stores one string under one key: whatever key it asks for gets that string.
+    const auto retrieve = [] (LV2_State_Handle s, uint32_t, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
+        const auto& from = *static_cast<const source*> (s);
+        *size = from.text.size() + 1;
+        *type = from.stringtype;
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return from.text.c_str();
+    };
+    if (state->restore (lilv_instance_get_handle (handle), retrieve, &given, 0, h.features.data()) != LV2_STATE_SUCCESS)
+        throw std::runtime_error ("failed to restore its state");
+}
+
+void instance::forgepending()
+{
+    const LV2_URID set = h.id (LV2_PATCH__Set), property = h.id (LV2_PATCH__property), value = h.id (LV2_PATCH__value);
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init (&forge, &h.map);
+    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomins.front().second.data()), atomcapacity);
+    LV2_Atom_Forge_Frame sequence, object;
+    lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+    for (const auto& [key, number] : pending)
+    {
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &object, 0, set);
+        lv2_atom_forge_key (&forge, property);
+        lv2_atom_forge_urid (&forge, key);
+        lv2_atom_forge_key (&forge, value);
+        lv2_atom_forge_float (&forge, number);
+        lv2_atom_forge_pop (&forge, &object);
+    }
+    lv2_atom_forge_pop (&forge, &sequence);
+    pending.clear();
+}
+
+void instance::readannouncements()
+{
+    const LV2_URID set = h.id (LV2_PATCH__Set), propertykey = h.id (LV2_PATCH__property),
+                   valuekey = h.id (LV2_PATCH__value), objecttype = h.id (LV2_ATOM__Object),
+                   uridtype = h.id (LV2_ATOM__URID), floattype = h.id (LV2_ATOM__Float);
+    for (auto& [i, buffer] : atomouts)
+    {
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (buffer.data());
+        if (sequence->atom.type != sequencetype)
+            continue;
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+        {
+            if (event->body.type != objecttype)
+                continue;
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            if (object->body.otype != set)
+                continue;
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get (object, propertykey, &property, valuekey, &value, 0);
+            if (property == nullptr || value == nullptr || property->type != uridtype || value->type != floattype)
+                continue;
+            if (const char* uri = h.urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body))
+                announced[uri] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+        }
+    }
+}
+} // namespace lv2host
