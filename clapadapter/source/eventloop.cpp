@@ -1,3 +1,7 @@
+// The display's connection, to see whether Xlib holds events it has read already.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "eventloop.h"
 
 #include <algorithm>
@@ -16,12 +20,14 @@ eventloop::eventloop (const clap_host_t* h) : host (h)
     }
     juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
     sync();
+    // The host's timer runs the loop every 16 ms whatever else it offers: Xlib reads events into its own queue
+    // during other calls on the display (the render thread's swaps among them), after which its descriptor is no
+    // longer readable although events wait, and nothing else would run them before the next one arrives.
+    if (timers != nullptr && ! timers->register_timer (host, 16, &timer))
+        timer = CLAP_INVALID_ID;
     if (fds != nullptr)
         return;
-    // Without descriptors to watch, the host's timer looks at them every 20 ms, and the watcher asks for the main
-    // thread as soon as one has input.
-    if (timers != nullptr && ! timers->register_timer (host, 20, &timer))
-        timer = CLAP_INVALID_ID;
+    // Without descriptors to watch, the watcher asks for the main thread as soon as one has input.
     if (pipe2 (wake, O_CLOEXEC | O_NONBLOCK) == 0)
         watcher = std::thread ([this] { watch(); });
 }
@@ -68,6 +74,7 @@ void eventloop::sync()
 void eventloop::onfd (int fd)
 {
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+    dispatch();
 }
 
 void eventloop::ontimer (clap_id id)
@@ -85,12 +92,21 @@ void eventloop::onmainthread()
     wakewatcher();
 }
 
+// Runs the callback of every descriptor JUCE watches that has input, and the display's whenever Xlib holds events
+// it has already read from it (while another call on the display, the render thread's swap among them, read them),
+// which leave the descriptor unreadable. The queue's length is read without the display's lock, which the render
+// thread may hold for a whole swap; a length read a moment too early only leaves the events to the next turn.
 void eventloop::dispatch()
 {
+    int queued = -1;
+    if (auto* windows = juce::XWindowSystem::getInstanceWithoutCreating())
+        if (auto* display = windows->getDisplay())
+            if (QLength (display) > 0)
+                queued = ConnectionNumber (display);
     for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
     {
         pollfd p { fd, POLLIN, 0 };
-        if (poll (&p, 1, 0) > 0 && (p.revents & POLLIN) != 0)
+        if (fd == queued || (poll (&p, 1, 0) > 0 && (p.revents & POLLIN) != 0))
             juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
     }
 }

@@ -320,6 +320,10 @@ void plugin::outgoing (int index, uint16_t type, double value)
 {
     if (index < 0 || index >= (int) parameters.size())
         return;
+    // The state the host is loading (on the main thread) is no edit of the user's; a block that runs meanwhile on
+    // the audio thread still reports its own.
+    if (loadingstate && std::this_thread::get_id() != blockthread.load (std::memory_order_relaxed))
+        return;
     const change c { (uint32_t) index, type, value };
     if (std::this_thread::get_id() == blockthread.load (std::memory_order_relaxed))
     {

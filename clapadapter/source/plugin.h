@@ -116,6 +116,8 @@ private:
     std::vector<change> mainqueue = std::vector<change> (queuesize);
     std::vector<change> blockchanges;
     std::atomic<bool> dirty { false };
+    // While the host's own state loads, the changes it sets off are the host's, not edits to report.
+    std::atomic<bool> loadingstate { false };
 
     // The thread running a block, if one runs; and the parameter the adapter is applying for the host, with the
     // thread doing it, so that change is not echoed back (changes it sets off in other parameters are the

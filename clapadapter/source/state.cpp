@@ -40,7 +40,9 @@ bool plugin::load (const clap_istream_t* stream)
     }
     if (block.isEmpty() || block.getSize() > (size_t) std::numeric_limits<int>::max())
         return false;
+    loadingstate = true;
     processor->setStateInformation (block.getData(), (int) block.getSize());
+    loadingstate = false;
     return true;
 }
 } // namespace clapadapter

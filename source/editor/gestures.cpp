@@ -92,9 +92,11 @@ void TWNDLAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     if (last_render_scale.load() < 0.0f)
         return;
 
+    // What lies under the press, not under the last move: a press where the pointer rests after a menu closed (or
+    // when a host passed no move before it) has had no move to tell.
+    hover = hittest (e.getPosition());
     if (e.mods.isRightButtonDown())
     {
-        hover = hittest (e.getPosition());
         juce::Component::SafePointer<TWNDLAudioProcessorEditor> editor (this);
         buildmenu().showMenuAsync (juce::PopupMenu::Options(), [editor] (int id) {
             // Dismissed (0), the help text (-1), or an editor already gone: nothing happens.

@@ -78,6 +78,10 @@ void wavekiln_gui::init_gui()
 
     component->setOpaque (true);
     context.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
+    // Every pixel comes from the renderer, and the editor has no child components: with component painting the
+    // context would take the message thread's lock for every frame (and upload an empty image), which holds a host's
+    // UI thread for as long as a frame takes to draw.
+    context.setComponentPaintingEnabled (false);
     context.setRenderer (this);
     context.attachTo (*component);
     startTimer (33);
@@ -130,6 +134,11 @@ void wavekiln_gui::draw_begin()
 
 void wavekiln_gui::draw_end()
 {
+    // The frame is finished here, on the render thread alone: the swap that follows holds the display's lock, which
+    // the host's UI thread needs for its own events, and with a software renderer it would otherwise wait there for
+    // the whole frame to be drawn.
+    glFinish();
+
     std::function<void (juce::Image)> receiver;
     {
         const std::lock_guard<std::mutex> guard (snapshotlock);

@@ -6,8 +6,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 namespace
 {
@@ -49,9 +52,43 @@ struct hostwindow : testing::Test
         XCloseDisplay (display);
     }
 
+    // Opens the editor of `p` in the host's window and lets it draw its first frames; false if it could not.
+    bool openeditor (claphost::instance& p)
+    {
+        const auto* gui = p.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        if (gui == nullptr || ! gui->create (p.raw(), CLAP_WINDOW_API_X11, false) || ! gui->get_size (p.raw(), &width, &height))
+            return false;
+        clap_window_t window {};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = parent;
+        if (! gui->set_parent (p.raw(), &window) || ! gui->show (p.raw()))
+            return false;
+        p.pump (800); // the editor acts on the pointer once it has drawn a frame
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree (display, parent, &root, &up, &children, &count);
+        editor = count == 1 ? children[0] : 0;
+        if (children != nullptr)
+            XFree (children);
+        return editor != 0;
+    }
+
+    // A point of the editor's design (507 pixels wide) on the screen.
+    std::pair<int, int> onscreen (double x, double y) const
+    {
+        const double scale = width / 507.0;
+        int rx = 0, ry = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, editor, DefaultRootWindow (display), (int) (x * scale), (int) (y * scale), &rx,
+                               &ry, &child);
+        return { rx, ry };
+    }
+
     Display* display = nullptr;
     Window parent = 0;
     std::unique_ptr<claphost::module> m;
+    uint32_t width = 0, height = 0;
+    Window editor = 0;
 };
 } // namespace
 
@@ -118,26 +155,9 @@ TEST_F (hostwindow, a_knob_dragged_with_the_mouse_reaches_the_host_as_a_gesture)
         claphost::instance p (*m, "com.fernlight.TWNDL", message);
         ASSERT_TRUE (p.ok()) << message;
         const auto* gui = p.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
-        ASSERT_TRUE (gui->create (p.raw(), CLAP_WINDOW_API_X11, false));
-        uint32_t w = 0, h = 0;
-        ASSERT_TRUE (gui->get_size (p.raw(), &w, &h));
-        clap_window_t window {};
-        window.api = CLAP_WINDOW_API_X11;
-        window.x11 = parent;
-        ASSERT_TRUE (gui->set_parent (p.raw(), &window));
-        ASSERT_TRUE (gui->show (p.raw()));
-        p.pump (800); // the editor acts on the pointer once it has drawn a frame
-
-        // The feedback knob's centre, design pixels times the editor's scale, from the editor window's corner.
-        const double scale = w / 507.0;
-        Window root = 0, up = 0, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree (display, parent, &root, &up, &children, &count);
-        ASSERT_EQ (count, 1u);
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates (display, children[0], root, (int) (302.6 * scale), (int) (289.8 * scale), &x, &y, &child);
-        XFree (children);
+        ASSERT_TRUE (openeditor (p));
+        // The feedback knob's centre.
+        const auto [x, y] = onscreen (302.6, 289.8);
 
         const auto moveto = [&] (int px, int py) {
             XTestFakeMotionEvent (display, -1, px, py, 0);
@@ -169,4 +189,156 @@ TEST_F (hostwindow, a_knob_dragged_with_the_mouse_reaches_the_host_as_a_gesture)
         gui->destroy (p.raw());
         p.pump (100);
     }
+}
+
+namespace
+{
+// The windows on the screen that are mapped children of the root: the host's own, and any menu the editor opens.
+int viewable (Display* display)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count);
+    int shown = 0;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes a {};
+        if (XGetWindowAttributes (display, children[i], &a) != 0 && a.map_state == IsViewable)
+            ++shown;
+    }
+    if (children != nullptr)
+        XFree (children);
+    return shown;
+}
+} // namespace
+
+TEST_F (hostwindow, every_gesture_takes_effect_at_once_whatever_loop_the_host_offers)
+{
+    // A host that watches the plug-in's descriptors (calling on_fd only when one is readable) and runs its timers,
+    // and one that offers timers only. The pointer and keys go through the X server; every gesture must have taken
+    // effect within 100 ms of its last event, twenty times over, however Xlib has queued the events.
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE (XTestQueryExtension (display, &event, &error, &major, &minor)) << "the X server has no XTEST";
+    const KeyCode escape = XKeysymToKeycode (display, XK_Escape);
+    for (const claphost::offers loop : { claphost::offers { true, true }, claphost::offers { false, true } })
+    {
+        SCOPED_TRACE (loop.fds ? "descriptors and timers" : "timers only");
+        std::string message;
+        claphost::instance p (*m, "com.fernlight.TWNDL", message, loop);
+        ASSERT_TRUE (p.ok()) << message;
+        const auto* gui = p.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        ASSERT_TRUE (openeditor (p));
+        const auto [kx, ky] = onscreen (302.6, 289.8); // the feedback knob
+        const auto [hx, hy] = onscreen (30.0, 350.0);  // the hold switch
+
+        const auto send = [&] (auto&& fake) {
+            fake();
+            XSync (display, False);
+        };
+        const auto moveto = [&] (int x, int y) { send ([&] { XTestFakeMotionEvent (display, -1, x, y, 0); }); };
+        const auto button = [&] (unsigned int b, bool down) { send ([&] { XTestFakeButtonEvent (display, b, down, 0); }); };
+        const auto value = [&] (const char* id) {
+            double v = 0.0;
+            p.value (claphost::hashedid (id), v);
+            return v;
+        };
+        // Runs the host's loop until `done` holds, for at most 100 ms: true if it came in time.
+        const auto within = [&] (auto&& done) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (100);
+            while (! done())
+            {
+                if (std::chrono::steady_clock::now() >= until)
+                    return false;
+                p.pump (1);
+            }
+            return true;
+        };
+        const int shown = viewable (display);
+
+        int late[5] = {};
+        for (int round = 0; round < 20; ++round)
+        {
+            // A drag up the feedback knob: four moves of eight pixels raise it 0.16.
+            moveto (kx, ky);
+            p.pump (20);
+            const double before = value ("feedback");
+            button (1, true);
+            p.pump (10);
+            for (int step = 1; step <= 4; ++step)
+            {
+                moveto (kx, ky - 8 * step);
+                p.pump (5);
+            }
+            late[0] += ! within ([&] { return value ("feedback") >= before + 0.159; });
+            button (1, false);
+            p.pump (60);
+
+            // A double-click resets it.
+            moveto (kx, ky);
+            p.pump (20);
+            button (1, true);
+            button (1, false);
+            button (1, true);
+            button (1, false);
+            late[1] += ! within ([&] { return std::abs (value ("feedback") - 0.5) < 1e-6; });
+            p.pump (400); // past the double-click time, so the next press is a click of its own
+
+            // A wheel step turns it.
+            button (4, true);
+            button (4, false);
+            late[2] += ! within ([&] { return value ("feedback") > 0.5 + 1e-3; });
+
+            // A click on the hold switch toggles it.
+            moveto (hx, hy);
+            p.pump (20);
+            const double held = value ("hold");
+            button (1, true);
+            button (1, false);
+            late[3] += ! within ([&] { return value ("hold") != held; });
+
+            // The right button opens the menu, Escape closes it.
+            moveto (kx, ky);
+            p.pump (20);
+            button (3, true);
+            button (3, false);
+            const bool opened = within ([&] { return viewable (display) > shown; });
+            send ([&] { XTestFakeKeyEvent (display, escape, True, 0); });
+            send ([&] { XTestFakeKeyEvent (display, escape, False, 0); });
+            const bool closed = within ([&] { return viewable (display) == shown; });
+            late[4] += ! (opened && closed);
+            if (! closed)
+                p.pump (500);
+        }
+        EXPECT_EQ (late[0], 0) << "drags";
+        EXPECT_EQ (late[1], 0) << "double-clicks";
+        EXPECT_EQ (late[2], 0) << "wheel steps";
+        EXPECT_EQ (late[3], 0) << "switch clicks";
+        EXPECT_EQ (late[4], 0) << "menus opened and closed";
+
+        gui->destroy (p.raw());
+        p.pump (100);
+    }
+}
+
+TEST_F (hostwindow, an_open_editor_leaves_the_host_main_thread_free)
+{
+    // The editor renders on its own thread; the host's main thread, which also runs the host's own interface, must
+    // not wait on it. With the editor open and nothing happening, the host measures the time its main thread spends
+    // inside the plug-in's loop callbacks.
+    std::string message;
+    claphost::instance p (*m, "com.fernlight.TWNDL", message);
+    ASSERT_TRUE (p.ok()) << message;
+    const auto* gui = p.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_TRUE (openeditor (p));
+    p.secondsinside = 0.0;
+    p.longestcallback = 0.0;
+    constexpr double seconds = 5.0;
+    p.pump ((int) (seconds * 1000.0));
+    const double share = p.secondsinside / seconds;
+    std::printf ("main thread inside the plug-in: %.1f %% of %.0f s, longest callback %.2f ms\n", 100.0 * share,
+                 seconds, 1000.0 * p.longestcallback);
+    EXPECT_LT (share, 0.05);
+    EXPECT_LT (p.longestcallback, 0.005);
+    gui->destroy (p.raw());
+    p.pump (100);
 }

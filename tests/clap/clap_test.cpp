@@ -231,6 +231,12 @@ TEST_F (clapfixture, state_survives_a_round_trip_through_trickling_streams)
     double v = 0.0;
     b->value (id ("pitch"), v);
     EXPECT_NEAR (v, -5.0, 1e-5);
+    // Loading what the host gave is no edit: nothing marked dirty, no values reported back, no flush asked for
+    // (the host asks for the values it needs), and none waiting for the next block either.
+    EXPECT_EQ (b->dirtymarks.load(), 0);
+    EXPECT_EQ (b->flushrequests.load(), 0);
+    b->flush ({});
+    EXPECT_TRUE (b->outputvalues.empty());
 
     EXPECT_FALSE (b->load ({}, 5)) << "an empty stream is refused";
 

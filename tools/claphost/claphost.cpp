@@ -3,6 +3,9 @@
 #include <clap/ext/gui.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <cstring>
 #include <chrono>
 #include <dlfcn.h>
@@ -249,25 +252,71 @@ const void* instance::hostextension (const clap_host_t* asking, const char* id)
     return nullptr;
 }
 
+namespace
+{
+// Seconds the calling thread has spent ready to run but waiting for a core, from the kernel's scheduler statistics
+// (0 where the kernel keeps none).
+double runqueueseconds()
+{
+    char path[64];
+    std::snprintf (path, sizeof path, "/proc/self/task/%ld/schedstat", (long) syscall (SYS_gettid));
+    FILE* f = std::fopen (path, "r");
+    if (f == nullptr)
+        return 0.0;
+    unsigned long long running = 0, waiting = 0;
+    const int read = std::fscanf (f, "%llu %llu", &running, &waiting);
+    std::fclose (f);
+    return read == 2 ? (double) waiting * 1e-9 : 0.0;
+}
+} // namespace
+
 void instance::pump (int milliseconds)
 {
+    using clock = std::chrono::steady_clock;
     const auto* fdsupport = extension<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
     const auto* timersupport = extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
-    while (std::chrono::steady_clock::now() < end)
+    const auto inside = [this] (auto&& call) {
+        const double queuedbefore = runqueueseconds();
+        const auto start = clock::now();
+        call();
+        const double wall = std::chrono::duration<double> (clock::now() - start).count();
+        const double spent = std::max (0.0, wall - (runqueueseconds() - queuedbefore));
+        secondsinside += spent;
+        longestcallback = std::max (longestcallback, spent);
+    };
+    const auto end = clock::now() + std::chrono::milliseconds (milliseconds);
+    while (clock::now() < end)
     {
+        // The next thing due: the end of the pump, a timer, or a callback asked for already.
+        auto wake = end;
+        for (const auto& [id, period] : timers)
+        {
+            auto due = std::find_if (timerdue.begin(), timerdue.end(), [id = id] (auto& d) { return d.first == id; });
+            if (due == timerdue.end())
+                due = timerdue.insert (timerdue.end(), { id, clock::now() + std::chrono::milliseconds (period) });
+            wake = std::min (wake, due->second);
+        }
+        if (callbackswaiting.load() > 0)
+            wake = clock::now();
+        const int wait = (int) std::max<long> (0, std::chrono::duration_cast<std::chrono::milliseconds> (wake - clock::now()).count());
+
         std::vector<pollfd> watch;
         for (int fd : watchedfds)
             watch.push_back ({ fd, POLLIN, 0 });
-        poll (watch.data(), watch.size(), 5);
+        poll (watch.data(), watch.size(), std::min (wait, 5));
         for (const auto& w : watch)
             if ((w.revents & POLLIN) != 0 && fdsupport != nullptr)
-                fdsupport->on_fd (plugin, w.fd, CLAP_POSIX_FD_READ);
-        for (const auto& t : std::vector<std::pair<clap_id, uint32_t>> (timers))
-            if (timersupport != nullptr)
-                timersupport->on_timer (plugin, t.first);
+                inside ([&] { fdsupport->on_fd (plugin, w.fd, CLAP_POSIX_FD_READ); });
+        for (const auto& [id, period] : std::vector<std::pair<clap_id, uint32_t>> (timers))
+        {
+            auto due = std::find_if (timerdue.begin(), timerdue.end(), [id = id] (auto& d) { return d.first == id; });
+            if (timersupport == nullptr || due == timerdue.end() || clock::now() < due->second)
+                continue;
+            due->second = clock::now() + std::chrono::milliseconds (period);
+            inside ([&] { timersupport->on_timer (plugin, id); });
+        }
         if (callbackswaiting.exchange (0) > 0)
-            plugin->on_main_thread (plugin);
+            inside ([&] { plugin->on_main_thread (plugin); });
     }
 }
 

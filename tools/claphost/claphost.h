@@ -3,6 +3,7 @@
 #include "../../clapadapter/source/extensions.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,13 +84,23 @@ public:
     bool save (std::vector<uint8_t>& out, size_t chunk = 1 << 20) const;
     bool load (const std::vector<uint8_t>& in, size_t chunk = 1 << 20) const;
 
-    // Runs the host's side of the plug-in's event loop for a while: the descriptors it asked the host to watch,
-    // its timers, and the main-thread callbacks it asked for.
+    // Runs the host's side of the plug-in's event loop for a while, as Linux hosts do: it sleeps in poll on the
+    // descriptors the plug-in asked it to watch and calls `on_fd` for those that are readable, calls each timer
+    // when its period has passed, and makes the main-thread callbacks the plug-in asked for.
     void pump (int milliseconds);
+
+    // Time the host's main thread has spent inside the plug-in's loop callbacks during `pump`, and the longest one.
+    // Counted without the time the thread stood ready to run while the machine's cores were busy with other
+    // threads (the kernel's scheduler statistics tell it), which says nothing about the plug-in: what is left is
+    // the time it ran and the time it waited.
+    double secondsinside = 0.0;
+    double longestcallback = 0.0;
 
     // What the plug-in told the host.
     std::vector<int> watchedfds;
     std::vector<std::pair<clap_id, uint32_t>> timers;
+    // When each timer is next due (by id), in the host's steady clock.
+    std::vector<std::pair<clap_id, std::chrono::steady_clock::time_point>> timerdue;
     std::vector<std::pair<uint32_t, uint32_t>> resizerequests;
     std::vector<clap_event_param_value_t> outputvalues;
     std::vector<clap_event_param_gesture_t> outputgestures;
