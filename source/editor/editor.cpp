@@ -88,6 +88,10 @@ TWNDLAudioProcessorEditor::TWNDLAudioProcessorEditor (TWNDLAudioProcessor& owner
 
 TWNDLAudioProcessorEditor::~TWNDLAudioProcessorEditor()
 {
+    // A drag still open when the editor goes (the host closed it under the pointer) ends as its release would, so
+    // the host's gesture and the undo step close.
+    if (dragging)
+        enddrag (juce::Desktop::getInstance().getMainMouseSource(), false);
     // An open menu answers "dismissed", which changes nothing, before its look goes away with the editor.
     juce::PopupMenu::dismissAllActiveMenus();
     shutdown();
@@ -153,9 +157,12 @@ void TWNDLAudioProcessorEditor::timerCallback()
     const int count = audioprocessor.levelcount.load();
     if (count > 0)
     {
+        // A level that is not a number (garbage from a host) counts as silence: once in the follower it would stay
+        // there, and every label and knob that bounces with it would vanish.
         const float rms = std::sqrt (audioprocessor.levelsum.load() / (float) count);
         const float wet = knobs[5].value.load();
-        level = wet > 0.4f ? rms / wet : rms * 2.5f;
+        const float heard = wet > 0.4f ? rms / wet : rms * 2.5f;
+        level = std::isfinite (heard) ? heard : 0.0f;
         audioprocessor.levelsum.exchange (0.0f);
         audioprocessor.levelcount.exchange (0);
     }

@@ -47,6 +47,10 @@ public:
     // -5 the logo, -1 nothing.
     int hittest (juce::Point<int> position) const;
 
+    // The echo picture's delays for a normalised time t, the LFO's offset m and depth n and the ping-pong knob pp
+    // (0..1): the whole picture's, its left side's and its right side's, in the picture's units.
+    static std::array<float, 3> echotimes (float t, float m, float n, float pp);
+
     // The right-click menu for the control `hover` names, and what its items do.
     juce::PopupMenu buildmenu();
     void menuresult (int id);
@@ -103,6 +107,9 @@ private:
 
     void listen (const juce::String& id);
     juce::RangedAudioParameter& parameter (const juce::String& id) const;
+    // Ends the running knob drag: its undo step, the host's gesture and the hidden pointer, put back where it was
+    // pressed when `putback`.
+    void enddrag (juce::MouseInputSource source, bool putback);
     // Sets a switch from its mirror and names the undo step by the new state.
     void toggle (std::atomic<bool>& mirror, const char* id, const char* on, const char* off);
     // Help text of the hot areas, for the menu's foot.

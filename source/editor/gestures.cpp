@@ -181,21 +181,28 @@ void TWNDLAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
     dragslack = std::min (std::max (dragslack, c - 1.1f), c + 0.1f);
 }
 
+void TWNDLAudioProcessorEditor::enddrag (juce::MouseInputSource source, bool putback)
+{
+    dragging = false;
+    const auto& k = knobs[(size_t) held];
+    audioprocessor.end_transaction ((k.value.load() - dragstart >= 0.0f ? "Increased " : "Decreased ") + k.name);
+    parameter (k.id).endChangeGesture();
+    source.enableUnboundedMouseMovement (false);
+    if (putback)
+        juce::Desktop::setMousePosition (pressposition);
+}
+
 void TWNDLAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
 {
-    if (last_render_scale.load() < 0.0f || ! e.mods.isLeftButtonDown())
-        return;
-
+    // A drag ends with the last button that comes up, whichever it is: with a second button pressed during the
+    // drag, the one release the editor hears carries that button's flags.
     if (dragging)
     {
-        dragging = false;
-        const auto& k = knobs[(size_t) held];
-        audioprocessor.end_transaction ((k.value.load() - dragstart >= 0.0f ? "Increased " : "Decreased ") + k.name);
-        parameter (k.id).endChangeGesture();
-        e.source.enableUnboundedMouseMovement (false);
-        juce::Desktop::setMousePosition (pressposition);
+        enddrag (e.source, true);
         return;
     }
+    if (last_render_scale.load() < 0.0f || ! e.mods.isLeftButtonDown())
+        return;
 
     // No moves arrive while a button is held: look again where it was released.
     const int before = hover.load();

@@ -280,16 +280,7 @@ bool TWNDLAudioProcessorEditor::drawecho()
         t = v (2) * v (2);
     }
 
-    // The engine's LFO: its offset, and the depth by which it scales the time down.
-    const float m = audioprocessor.modoffset.load();
-    const float n = audioprocessor.moddepth.load();
-    const float base = (t * (1.0f - n) + m) * 0.25f + 0.005f;
-    const float pp = v (6);
-    float left = base, right = base;
-    if (pp > 0.5f)
-        right = (t + m) * (2.0f - 2.0f * pp) * (1.0f - n) * 0.25f + 0.0025f;
-    else if (pp < 0.5f)
-        left = (t + m) * 2.0f * pp * (1.0f - n) * 0.25f + 0.0025f;
+    const auto [base, left, right] = echotimes (t, audioprocessor.modoffset.load(), audioprocessor.moddepth.load(), v (6));
     const bool post = postfeedbackstate.load();
 
     p.set ("banner", banner.load());
@@ -304,6 +295,19 @@ bool TWNDLAudioProcessorEditor::drawecho()
     glBindFramebuffer (GL_FRAMEBUFFER, 0);
     echoindex ^= 1;
     return warning;
+}
+
+std::array<float, 3> TWNDLAudioProcessorEditor::echotimes (float t, float m, float n, float pp)
+{
+    // The engine's delay is the scaled time shortened by the LFO's depth n, plus its offset m: the shortened side
+    // scales the time alone, as the sound does, not the offset with it.
+    const float base = (t * (1.0f - n) + m) * 0.25f + 0.005f;
+    float left = base, right = base;
+    if (pp > 0.5f)
+        right = (t * (2.0f - 2.0f * pp) * (1.0f - n) + m) * 0.25f + 0.0025f;
+    else if (pp < 0.5f)
+        left = (t * 2.0f * pp * (1.0f - n) + m) * 0.25f + 0.0025f;
+    return { base, left, right };
 }
 
 // Pass 5: foreground over the echo on the window, mixed by dry/wet and turned towards its negative by reverse.

@@ -35,8 +35,7 @@ void TWNDLAudioProcessorEditor::newOpenGLContextCreated()
         add_frame_buffer (buffer, width, height, true, true, GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
 
     font.draw_init (&context, banner.load(), window_width.load(), window_height.load(), 0.0f, report_shader_error);
-    if (std::find (fonts.begin(), fonts.end(), &font) == fonts.end())
-        fonts.push_back (&font);
+    add_font (&font);
 
     add_banner();
     glGenBuffers (1, &array_buffer);

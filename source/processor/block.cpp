@@ -499,8 +499,9 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
         for (int k = 0; k < n && levelcountlocal < meterlimit; ++k)
             for (int ch = 0; ch < channelcount && levelcountlocal < meterlimit; ++ch)
             {
+                // Written so that a sample that is not a number counts as full scale rather than poisoning the sum.
                 const float d = dry[ch][start + k];
-                levelsumlocal += std::min (d * d, 1.0f);
+                levelsumlocal += std::min (1.0f, d * d);
                 ++levelcountlocal;
             }
     }

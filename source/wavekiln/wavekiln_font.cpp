@@ -30,7 +30,8 @@ void cool_font::draw_init (juce::OpenGLContext* newcontext, float newbanner, int
     shader = std::make_unique<juce::OpenGLShaderProgram> (*context);
     wavekiln_program::compile (*shader, vertexsource, fragmentsource, report);
 
-    texture.loadImage (image);
+    if (image.isValid())
+        texture.loadImage (image);
     texture.bind();
     glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);

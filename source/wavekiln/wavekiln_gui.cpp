@@ -1,5 +1,6 @@
 #include "wavekiln/wavekiln_gui.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace juce::gl;
@@ -29,7 +30,10 @@ std::shared_ptr<juce::OpenGLShaderProgram> wavekiln_gui::add_shader (const juce:
 void wavekiln_gui::add_texture (juce::OpenGLTexture* texture, const char* data, int size, int min_filter, int mag_filter,
                                 int wrap_s, int wrap_t)
 {
-    texture->loadImage (juce::ImageCache::getFromMemory (data, size));
+    // An image that does not decode leaves the texture empty (and what samples it black) instead of stopping the
+    // program.
+    if (const auto image = juce::ImageCache::getFromMemory (data, size); image.isValid())
+        texture->loadImage (image);
     texture->bind();
     glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
     glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter);
@@ -51,6 +55,7 @@ void wavekiln_gui::draw_close()
         texture->release();
     for (auto& program : shaders)
         wavekiln_program::release (*program);
+    const std::lock_guard<std::mutex> guard (fontlock);
     for (auto* f : fonts)
         f->release();
     for (auto& entry : frame_buffers)
@@ -66,9 +71,19 @@ void wavekiln_gui::draw_close()
     frame_buffers_ready = false;
 }
 
+void wavekiln_gui::add_font (cool_font* f)
+{
+    const std::lock_guard<std::mutex> guard (fontlock);
+    if (std::find (fonts.begin(), fonts.end(), f) == fonts.end())
+        fonts.push_back (f);
+}
+
 void wavekiln_gui::init_gui()
 {
-    if (dsp->ui_scale.load() == -1.0)
+    // None stored yet, or one no scale list could hold (zero, negative, not a number, a text that was none): the
+    // default, which is stored again in its place. A window sized by such a value would have no pixels at all, and
+    // no menu to mend it.
+    if (! wavekiln_scales::offerable (dsp->ui_scale.load()))
         dsp->set_ui_scale (default_scale);
     const auto stored = (float) dsp->ui_scale.load();
     dpi = stored;

@@ -45,6 +45,8 @@ public:
                            bool scale_height, int min_filter, int mag_filter, int wrap_s, int wrap_t);
     // The notice strip's program and texture, when it is shown.
     void add_banner();
+    // A font whose drawing area follows the window (once, however often the context is made).
+    void add_font (cool_font* f);
     // GL thread, from the editor's openGLContextClosing: releases every GL object made through this class.
     void draw_close();
 
@@ -92,7 +94,9 @@ public:
     std::vector<juce::OpenGLTexture*> textures;
     std::vector<frame_buffer_plus> frame_buffers;
     std::vector<std::shared_ptr<juce::OpenGLShaderProgram>> shaders;
+    // Added on the GL thread, resized from the message thread: only touched under `fontlock`.
     std::vector<cool_font*> fonts;
+    std::mutex fontlock;
     wavekiln_dsp* dsp;
     juce::Component* component;
     std::atomic<float> banner_pos { 0.0f };

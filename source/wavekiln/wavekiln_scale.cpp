@@ -57,6 +57,7 @@ void wavekiln_gui::update_scale()
     scale_changed = false;
     const float scale = ui_scales.current();
     size_window (scale);
+    const std::lock_guard<std::mutex> guard (fontlock);
     for (auto* f : fonts)
     {
         f->width = component->getWidth();

@@ -11,6 +11,9 @@
 class wavekiln_scales
 {
 public:
+    // The largest scale a list offers (where one physical pixel is one logical pixel).
+    static constexpr double largest = 10.0;
+
     struct offer
     {
         std::vector<float> scales;
@@ -41,6 +44,9 @@ public:
         }
         return o;
     }
+
+    // Whether a scale could stand in a list at all: a finite number above 0 and no larger than the largest entry.
+    static bool offerable (double scale) { return std::isfinite (scale) && scale > 0.0 && scale <= largest; }
 
     // The current scale, logical pixels per design pixel.
     float current() const

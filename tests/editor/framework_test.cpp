@@ -183,3 +183,28 @@ TEST (framework, closing_gives_everything_back_even_before_a_frame)
     EXPECT_EQ (e.frame_buffers.size(), 1u);
     e.removeFromDesktop();
 }
+
+TEST (framework, an_image_that_does_not_decode_leaves_its_texture_empty)
+{
+    TWNDLAudioProcessor p;
+    p.ui_scale = 1.0;
+    juce::OpenGLTexture texture;
+    std::atomic<bool> added { false };
+    tinyeditor e (p, false, [&] (tinyeditor& self) {
+        // Not an image in any format JUCE reads (a PNG that is corrupt sends JUCE's decoder with Debian's libpng
+        // into a crash of its own, before the framework sees the result).
+        const char garbage[] = "not an image in any format";
+        self.add_texture (&texture, garbage, (int) sizeof (garbage), GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE,
+                          GL_CLAMP_TO_EDGE);
+        added = true;
+    });
+    e.init_gui();
+    e.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    e.setVisible (true);
+    settle ([&] { return e.renders.load() > 2; });
+    ASSERT_TRUE (added.load()) << "no OpenGL context: run on a display with OpenGL 3.2";
+    EXPECT_GT (e.renders.load(), 2) << "frames go on";
+    EXPECT_EQ (texture.getTextureID(), 0u) << "the texture stays empty";
+    EXPECT_EQ (e.textures.size(), 1u) << "and is released with the others";
+    e.removeFromDesktop();
+}

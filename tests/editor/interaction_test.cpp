@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace
@@ -311,6 +312,25 @@ TEST_F (interaction, a_drag_is_one_undo_step_and_a_gesture_for_the_host)
     EXPECT_EQ (processor.undomanager.getUndoDescription(), description);
     EXPECT_EQ (juce::Desktop::getMousePosition(), pointer);
     EXPECT_NEAR (value ("feedback"), 0.5f, 1e-5f) << "a right-button drag moves nothing";
+
+    // A second button pressed during a drag and released last: the one release carries its flags, and ends the drag.
+    seen.begun.clear();
+    seen.ended.clear();
+    editor().mouseMove (event (fb, fb, 0));
+    editor().mouseDown (event (fb, fb, left));
+    editor().mouseDrag (event (fb + juce::Point<float> (0, -30), fb, left | right));
+    editor().mouseUp (event (fb + juce::Point<float> (0, -30), fb, right));
+    EXPECT_EQ (seen.ended, juce::Array<int> { row::feedback });
+    EXPECT_EQ (processor.undomanager.getUndoDescription(), "Increased Feedback");
+    EXPECT_EQ (juce::Desktop::getMousePosition(), (fb + editor().getScreenPosition().toFloat()).roundToInt())
+        << "the pointer is put back";
+
+    // An editor closed during a drag ends its gesture.
+    seen.ended.clear();
+    editor().mouseDown (event (fb, fb, left));
+    editor().mouseDrag (event (fb + juce::Point<float> (0, -10), fb, left));
+    view.reset();
+    EXPECT_EQ (seen.ended, juce::Array<int> { row::feedback });
     processor.removeListener (&seen);
 }
 
@@ -493,6 +513,21 @@ TEST (popuplook, frame_highlight_tick_and_wrapping)
     EXPECT_EQ (look.add_line_breaks ("one two three " + word + " four five six seven eight nine ten eleven", 0), wrapped);
 }
 
+TEST_F (interaction, a_stored_scale_no_list_could_hold_gives_the_default)
+{
+    // Zero, negative, not a number (a settings file whose text was none reads as 0), or beyond every list.
+    for (const double bad : { 0.0, -1.5, std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(), 1e6 })
+    {
+        view.reset();
+        open (bad);
+        EXPECT_EQ (editor().getWidth(), 507) << bad;
+        EXPECT_GT (editor().getHeight(), 465) << bad;
+        EXPECT_FLOAT_EQ (editor().ui_scales.current(), 1.0f) << bad;
+        EXPECT_EQ (processor.ui_scale.load(), 1.0) << bad << ": the default is stored in its place";
+    }
+}
+
 TEST_F (interaction, the_timer_moves_the_bounce_the_wipe_and_the_labels)
 {
     open();
@@ -511,6 +546,16 @@ TEST_F (interaction, the_timer_moves_the_bounce_the_wipe_and_the_labels)
         e.timerCallback();
     view->frames (1);
     EXPECT_GT (e.knobs[8].offset.load(), 0.0f);
+
+    // A level that is not a number counts as silence: every knob keeps a finite bounce and is still hit.
+    processor.levelsum = std::numeric_limits<float>::quiet_NaN();
+    processor.levelcount = 1000;
+    for (int t = 0; t < 40; ++t)
+        e.timerCallback();
+    view->frames (1);
+    for (int i = 0; i < e.knobcount; ++i)
+        EXPECT_TRUE (std::isfinite (e.knobs[(size_t) i].offset.load())) << "knob " << i;
+    EXPECT_EQ (e.hittest (knob (1).roundToInt()), 1);
 
     // The logo wipe runs 22 ticks from 0.19 and then rests.
     e.logowipe = 0.19f;

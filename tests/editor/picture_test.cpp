@@ -2,6 +2,7 @@
 // them, the echo image drifting and fading as the delay does, ping-pong splitting it, reverse inverting it, the
 // tempo warning, and an editor that lives through many openings. Runs on an X display (Xvfb with Mesa).
 #include "editor/knobtable.h"
+#include "processor/pingpong.h"
 #include "editorview.h"
 
 #include <gtest/gtest.h>
@@ -330,4 +331,22 @@ TEST_F (picture, the_diagnostic_log_is_drawn_over_the_bottom_left_corner)
     EXPECT_NEAR (changed.getBottom(), bottom, 2);
     EXPECT_GE (changed.getY(), bottom - 17);
     EXPECT_GT (white, 20);
+}
+
+TEST (echopicture, the_shortened_side_follows_the_engine_delay)
+{
+    // The engine delays a channel by its time scaled by ping-pong and shortened by the LFO's depth n, plus the
+    // LFO's offset m, which ping-pong does not scale: the echo picture's shortened side draws the same delay.
+    for (const float t : { 0.1f, 0.5f })
+        for (const float m : { 0.0f, 0.2f })
+            for (const float n : { 0.0f, 0.3f })
+                for (const float knob : { 0.0f, 0.25f, 0.75f, 1.0f })
+                {
+                    const float p = 2.0f * knob - 1.0f;
+                    const auto [base, left, right] = TWNDLAudioProcessorEditor::echotimes (t, m, n, knob);
+                    const double side = pingpong::prescale (p > 0.0f ? 1.0 : 0.0, 2, p, 0.0f);
+                    const double expected = (t * side * (1.0 - n) + m) * 0.25 + 0.0025;
+                    EXPECT_NEAR (p > 0.0f ? right : left, expected, 1e-6) << t << " " << m << " " << n << " " << knob;
+                    EXPECT_NEAR (p > 0.0f ? left : right, base, 1e-7) << "the other side keeps the whole delay";
+                }
 }

@@ -1,6 +1,7 @@
 // The editor open while the host plays and automates. The audio thread runs blocks and changes parameters, as host
 // automation does (which runs the editor's parameter callback on the audio thread too); the message thread runs the
-// editor's timer, drags knobs with the mouse and switches the interface scale; JUCE's GL thread draws. This
+// editor's timer, drags knobs with the mouse, switches the interface scale and makes the context again; JUCE's GL
+// thread draws. This
 // binary is built with ThreadSanitizer: any value those threads share without an atomic or a hand-over is reported
 // and fails the run.
 #include "editor/knobtable.h"
@@ -77,6 +78,17 @@ TEST (threads, editor_audio_and_automation_share_nothing_unsafely)
         set (processor, (i * 5) % 12, (float) (i % 10) / 9.0f);
         if (i % 30 == 15)
             editor.choose_scale (editor.ui_scales.selected() == 0 ? 1 : 0);
+        // The context made again (as when a host hides and shows the editor): the GL thread registers the font
+        // while the message thread resizes everything that follows the window.
+        if (i % 30 == 5)
+        {
+            editor.context.detach();
+            const int before = editor.frames.load();
+            editor.context.attachTo (editor);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (300);
+            while (editor.frames.load() == before && std::chrono::steady_clock::now() < until)
+                editor.update_scale();
+        }
 
         const auto c = knobtable::centre (knobtable::places[(size_t) (1 + i % 10)]);
         const float s = editor.ui_scales.current();
