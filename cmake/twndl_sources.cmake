@@ -24,6 +24,7 @@ set(TWNDL_SOURCES
     source/wavekiln/wavekiln_look_n_feel.cpp
     source/editor/looknfeel.cpp
     source/editor/gestures.cpp
+    source/editor/displayqueue.cpp
     source/editor/menu.cpp
     source/editor/editor.cpp
     source/editor/labels.cpp

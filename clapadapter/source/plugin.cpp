@@ -217,7 +217,9 @@ const void* plugin::extension (const char* id)
         },
         [] (const clap_plugin_t* p, const char* api, bool floating) { return of (p).guicreate (api, floating); },
         [] (const clap_plugin_t* p) { of (p).guidestroy(); },
-        [] (const clap_plugin_t*, double) { return true; }, // JUCE follows the display's scale itself
+        // JUCE follows the display's scale itself and sizes the window in its pixels; the host's factor is not
+        // applied, so the call is answered as ignored, as the interface asks.
+        [] (const clap_plugin_t*, double) { return false; },
         [] (const clap_plugin_t* p, uint32_t* w, uint32_t* h) { return of (p).guisize (w, h); },
         [] (const clap_plugin_t*) { return false; },
         // The editor sizes itself (by its interface scale); the host may not stretch it.

@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 
+#include "editor/displayqueue.h"
 #include "editor/knobtable.h"
 
 #include <cmath>
@@ -150,6 +151,7 @@ void TWNDLAudioProcessorEditor::parameterChanged (const juce::String& parameterI
 
 void TWNDLAudioProcessorEditor::timerCallback()
 {
+    rundisplayqueue();
     if (logowipe.load() > -0.3f)
         logowipe = (float) ((double) logowipe.load() - 0.023);
 

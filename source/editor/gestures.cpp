@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 
+#include "editor/displayqueue.h"
 #include "editor/knobtable.h"
 
 #include <cmath>
@@ -98,11 +99,17 @@ void TWNDLAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isRightButtonDown())
     {
         juce::Component::SafePointer<TWNDLAudioProcessorEditor> editor (this);
-        buildmenu().showMenuAsync (juce::PopupMenu::Options(), [editor] (int id) {
+        // Opened at the press, down and to the right unless the screen's edge forbids; without a target JUCE
+        // opens a menu towards the screen's centre, up and to the left of a pointer in the lower right.
+        const auto at = e.getScreenPosition();
+        const auto options = juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 1, 1 });
+        buildmenu().showMenuAsync (options, [editor] (int id) {
             // Dismissed (0), the help text (-1), or an editor already gone: nothing happens.
             if (id > 0 && editor != nullptr)
                 editor->menuresult (id);
         });
+        // The menu's window goes to the display now, not with whatever call on the display comes next.
+        rundisplayqueue();
         return;
     }
     if (! e.mods.isLeftButtonDown())

@@ -113,7 +113,16 @@ void wavekiln_gui::draw_begin()
         scale_changed = true;
     }
 
-    const float density = scalable ? last_render_scale.load() * ui_scales.current() : last_render_scale.load();
+    // A host may scale the whole editor (JUCE's setScaleFactor, from the LV2 and VST3 wrappers): the viewport JUCE
+    // set for the frame includes that transform and the rendering scale does not. The buffers follow what the
+    // viewport really is, so the passes fill the window instead of magnifying its corner.
+    GLint viewport[4] = {};
+    glGetIntegerv (GL_VIEWPORT, viewport);
+    const float logical = (float) window_width.load() * last_render_scale.load();
+    const float hostfactor = logical > 0.0f && std::abs ((float) viewport[2] / logical - 1.0f) > 0.01f
+                                 ? (float) viewport[2] / logical
+                                 : 1.0f;
+    const float density = (scalable ? last_render_scale.load() * ui_scales.current() : last_render_scale.load()) * hostfactor;
     dpi = density;
     if (density != last_dpi.load() || ! frame_buffers_ready.load())
     {

@@ -110,7 +110,7 @@ TEST_F (hostwindow, embedded_editor_lives_and_dies_in_the_host_window)
         EXPECT_FALSE (floating);
 
         ASSERT_TRUE (gui->create (p.raw(), CLAP_WINDOW_API_X11, false));
-        EXPECT_TRUE (gui->set_scale (p.raw(), 1.0));
+        EXPECT_FALSE (gui->set_scale (p.raw(), 2.0)) << "a scale the editor does not apply is refused";
         EXPECT_FALSE (gui->can_resize (p.raw()));
         uint32_t w = 0, h = 0;
         ASSERT_TRUE (gui->get_size (p.raw(), &w, &h));

@@ -392,15 +392,21 @@ TEST_F (interaction, the_menu)
 
     // The menu on the screen, as the right button opens it over the hold switch: a black body in a white frame,
     // white lettering, and the help text under a white separator.
+    // The window stands right of and below the screen's centre, where a menu without a target opens up and to
+    // the left of the pointer; this one opens at the press, down and to the right.
+    editor().setTopLeftPosition (670, 250);
     const juce::Point<float> holdswitch (30, 350);
     editor().mouseMove (event (holdswitch, holdswitch, 0));
     editor().mouseDown (event (holdswitch, holdswitch, right));
+    const auto press = editor().localPointToGlobal (holdswitch.roundToInt());
     auto& desktop = juce::Desktop::getInstance();
     juce::Component* window = nullptr;
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (desktop.getComponent (i) != &editor() && desktop.getComponent (i)->isShowing())
             window = desktop.getComponent (i);
     ASSERT_NE (window, nullptr) << "no menu on the screen";
+    EXPECT_LE (std::abs (window->getScreenX() - press.x), 2) << "the menu opens at the press";
+    EXPECT_LE (std::abs (window->getScreenY() - press.y), 2) << "the menu opens at the press";
     const auto shot = window->createComponentSnapshot (window->getLocalBounds());
     const int w = shot.getWidth(), h = shot.getHeight();
     EXPECT_EQ (shot.getPixelAt (0, h / 2), juce::Colours::white);

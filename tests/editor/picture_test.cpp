@@ -62,6 +62,15 @@ juce::Point<int> along (const knobtable::circle& c, double angle, double fractio
              (int) std::lround (c.cy - std::cos (angle) * fraction * c.r) };
 }
 
+// A knob set to a value, and the angle its pointer shows (radians, clockwise from straight up).
+struct pointercase
+{
+    const char* id;
+    int knob;
+    float real;
+    double angle;
+};
+
 // Pixels of a picture that pass a test, inside a box.
 int count (const juce::Image& image, juce::Rectangle<int> box, const std::function<bool (juce::Colour)>& test)
 {
@@ -77,13 +86,6 @@ TEST_F (picture, knobs_point_at_their_values)
 {
     // With the mix dry no echo shows, so a knob's face is black but for its pointer.
     set ("wet", 0.0f);
-    struct pointercase
-    {
-        const char* id;
-        int knob;
-        float real;
-        double angle;
-    };
     const pointercase cases[] = {
         { "feedback", 1, 0.5f, 0.0 },   { "feedback", 1, 0.0f, -2.75 }, { "feedback", 1, 1.0f, 2.75 },
         { "chew", 8, 0.25f, -1.375 },   { "pingpong", 6, 1.0f, pi },    { "pingpong", 6, -0.5f, -pi / 2.0 },
@@ -349,4 +351,55 @@ TEST (echopicture, the_shortened_side_follows_the_engine_delay)
                     EXPECT_NEAR (p > 0.0f ? right : left, expected, 1e-6) << t << " " << m << " " << n << " " << knob;
                     EXPECT_NEAR (p > 0.0f ? left : right, base, 1e-7) << "the other side keeps the whole delay";
                 }
+}
+
+// A host that scales the whole editor (LV2's ui:scaleFactor, a VST3 content scale, a HiDPI screen in Ardour) gets
+// the same picture, larger: every knob's pointer where the scale puts it, the far corners too, and the pointer acts
+// on what is drawn under it.
+TEST_F (picture, a_host_scale_factor_enlarges_the_whole_picture)
+{
+    set ("wet", 0.0f);
+    const pointercase cases[] = {
+        { "feedback", 1, 0.5f, 0.0 },
+        { "chew", 8, 0.25f, -1.375 },
+        { "pingpong", 6, 1.0f, pi },
+        { "lowpass", 10, 0.75f, 1.375 },
+    };
+    for (const auto& c : cases)
+        set (c.id, c.real);
+    const auto one = frames (3);
+
+    // As the plug-in wrappers hold it: a child of the host's window, scaled by a transform.
+    auto& e = view->editor();
+    e.removeFromDesktop();
+    juce::Component host;
+    host.addAndMakeVisible (e);
+    e.setScaleFactor (2.0f);
+    host.setSize (2 * e.getWidth(), 2 * e.getHeight());
+    host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    host.setVisible (true);
+    const auto two = frames (3);
+    ASSERT_EQ (two.getWidth(), 2 * one.getWidth());
+    ASSERT_EQ (two.getHeight(), 2 * one.getHeight());
+    for (const auto& c : cases)
+    {
+        const auto k = place (c.knob);
+        const auto on = along (k, c.angle, 0.4), off = along (k, c.angle + pi, 0.4);
+        EXPECT_GT (brightness (one, on.x, on.y), 0.8f) << c.id;
+        EXPECT_GT (brightness (two, 2 * on.x, 2 * on.y), 0.8f) << c.id << " at twice the size";
+        EXPECT_LT (brightness (two, 2 * off.x, 2 * off.y), 0.2f) << c.id << " at twice the size";
+    }
+
+    // A wheel step where the lowpass knob is drawn moves the lowpass.
+    auto* peer = host.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto k = place (10);
+    const float before = processor.paramtree.getParameter ("lowpass")->getValue();
+    juce::MouseWheelDetails wheel { 0.0f, 0.5f, false, false, false };
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 2 * k.cx, 2 * k.cy }, {}, 0.0f, 0.0f,
+                            juce::Time::currentTimeMillis());
+    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, { 2 * k.cx, 2 * k.cy },
+                            juce::Time::currentTimeMillis(), wheel);
+    EXPECT_GT (processor.paramtree.getParameter ("lowpass")->getValue(), before) << "the wheel over the drawn knob";
+    host.removeChildComponent (&e);
 }

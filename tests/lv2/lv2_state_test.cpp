@@ -4,6 +4,7 @@
 #include "lv2host.h"
 
 #include <gtest/gtest.h>
+#include <lv2/core/lv2.h>
 
 #include <cmath>
 #include <memory>
@@ -41,22 +42,27 @@ std::vector<int> repeats (lv2host::instance& plugin, int blocks, bool impulse)
     }
     return found;
 }
-} // namespace
 
-TEST (lv2, a_restored_session_repeats_at_its_stored_time_from_the_first_repeat)
+// The plug-in in a host, and a session as the host saved it after a block of playing.
+struct lv2 : testing::Test
 {
-    lv2host::host h (rate, block);
-    const LilvPlugin* plugin = h.plugin (uri);
-    ASSERT_NE (plugin, nullptr) << uri << " is not on LV2_PATH";
-
-    // The session as the host saved it.
-    std::string saved;
+    void SetUp() override
     {
+        ASSERT_NE (plugin, nullptr) << uri << " is not on LV2_PATH";
         lv2host::instance before (h, plugin, {}, session);
         repeats (before, 1, false);
         saved = before.savedstring();
+        ASSERT_FALSE (saved.empty());
     }
-    ASSERT_FALSE (saved.empty());
+
+    lv2host::host h { rate, block };
+    const LilvPlugin* plugin = h.plugin (uri);
+    std::string saved;
+};
+} // namespace
+
+TEST_F (lv2, a_restored_session_repeats_at_its_stored_time_from_the_first_repeat)
+{
 
     struct loading
     {
@@ -81,5 +87,45 @@ TEST (lv2, a_restored_session_repeats_at_its_stored_time_from_the_first_repeat)
         if (way.patches)
             delay.send (session);
         EXPECT_EQ (repeats (delay, 3 * period / block + 4, true), expected) << way.what;
+    }
+}
+
+// An LV2 host (Ardour's generic controls and automation lanes) knows a parameter's value only from the patch:Set
+// messages the plug-in sends: a fresh instance announces every one of its settings with its first block, and a
+// restored state announces what it restored.
+TEST_F (lv2, the_host_learns_every_parameter_value_from_the_plugin)
+{
+
+    lv2host::instance delay (h, plugin, {}, {});
+    repeats (delay, 1, false);
+
+    // Each writable parameter, at the default its description gives (a fresh instance plays its defaults).
+    LilvNodes* writable = lilv_world_find_nodes (h.world, lilv_plugin_get_uri (plugin), h.writable, nullptr);
+    LilvNode* defaultkey = lilv_new_uri (h.world, LV2_CORE__default);
+    size_t count = 0;
+    LILV_FOREACH (nodes, i, writable)
+    {
+        const LilvNode* property = lilv_nodes_get (writable, i);
+        LilvNode* fallback = lilv_world_get (h.world, property, defaultkey, nullptr);
+        ASSERT_NE (fallback, nullptr) << lilv_node_as_uri (property);
+        const auto found = delay.announced.find (lilv_node_as_uri (property));
+        ASSERT_NE (found, delay.announced.end()) << lilv_node_as_uri (property) << " was never announced";
+        EXPECT_NEAR (found->second, lilv_node_as_float (fallback), 1e-6f) << lilv_node_as_uri (property);
+        lilv_node_free (fallback);
+        ++count;
+    }
+    lilv_node_free (defaultkey);
+    lilv_nodes_free (writable);
+    EXPECT_EQ (count, delay.announced.size());
+    EXPECT_GE (count, 12u);
+
+    delay.announced.clear();
+    delay.restorestring (saved);
+    repeats (delay, 1, false);
+    for (const auto& [id, value] : session)
+    {
+        const auto found = delay.announced.find (id);
+        ASSERT_NE (found, delay.announced.end()) << id << " was not announced after the restore";
+        EXPECT_NEAR (found->second, value, 1e-6f) << id;
     }
 }
