@@ -20,11 +20,11 @@ set(TWNDL_SOURCES
     source/functions/powertables.cpp
     source/wavekiln/wavekiln_gui.cpp
     source/wavekiln/wavekiln_scale.cpp
+    source/wavekiln/wavekiln_x11.cpp
     source/wavekiln/wavekiln_font.cpp
     source/wavekiln/wavekiln_look_n_feel.cpp
     source/editor/looknfeel.cpp
     source/editor/gestures.cpp
-    source/editor/displayqueue.cpp
     source/editor/menu.cpp
     source/editor/editor.cpp
     source/editor/labels.cpp

@@ -1,7 +1,7 @@
 #include "editor/editor.h"
 
-#include "editor/displayqueue.h"
 #include "editor/knobtable.h"
+#include "wavekiln/wavekiln_x11.h"
 
 #include <cmath>
 
@@ -109,7 +109,7 @@ void TWNDLAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
                 editor->menuresult (id);
         });
         // The menu's window goes to the display now, not with whatever call on the display comes next.
-        rundisplayqueue();
+        wavekiln_x11::run_queue();
         return;
     }
     if (! e.mods.isLeftButtonDown())

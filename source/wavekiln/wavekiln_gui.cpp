@@ -1,5 +1,7 @@
 #include "wavekiln/wavekiln_gui.h"
 
+#include "wavekiln/wavekiln_x11.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -104,6 +106,7 @@ void wavekiln_gui::init_gui()
 
 void wavekiln_gui::draw_begin()
 {
+    frame_start = juce::Time::getMillisecondCounterHiRes();
     const double renderscale = context.getRenderingScale();
     if (renderscale != (double) last_render_scale.load())
     {
@@ -162,6 +165,9 @@ void wavekiln_gui::draw_end()
     // the host's UI thread needs for its own events, and with a software renderer it would otherwise wait there for
     // the whole frame to be drawn.
     glFinish();
+    // Smoothed over a few frames, so that one slow frame (a busy moment of the machine) does not halve the rate.
+    const double took = juce::Time::getMillisecondCounterHiRes() - frame_start;
+    frame_cost = (float) (0.75 * (double) frame_cost.load() + 0.25 * took);
 
     std::function<void (juce::Image)> receiver;
     {
@@ -201,8 +207,23 @@ void wavekiln_gui::tick()
     read_display();
     if (show_banner)
         banner_pos = (float) std::fmod ((double) banner_pos.load() + 0.0005, 1.0);
-    if (context.isAttached())
-        context.triggerRepaint();
+    if (! context.isAttached())
+        return;
+    // No frames for a window nobody can see: hidden, minimised, or in a host window the host has hidden.
+    auto* peer = component->getPeer();
+    if (peer == nullptr || ! component->isShowing() || ! wavekiln_x11::viewable (*peer))
+        return;
+    if (++ticks_since_frame < ticks_per_frame (frame_cost.load(), (float) getTimerInterval()))
+        return;
+    ticks_since_frame = 0;
+    context.triggerRepaint();
+}
+
+int wavekiln_gui::ticks_per_frame (float cost, float tickms)
+{
+    if (! (cost > 0.25f * tickms))
+        return 1;
+    return cost > 0.5f * tickms ? 3 : 2;
 }
 
 void wavekiln_gui::shutdown()

@@ -105,6 +105,12 @@ public:
 
     // Frames rendered so far (draw_begin counts them).
     std::atomic<int> frames { 0 };
+    // What recent frames took on the GL thread, from the first pass to the finished picture, in milliseconds.
+    std::atomic<float> frame_cost { 0.0f };
+
+    // One frame every how many ticks: every tick while a frame takes under a quarter of one, every second or third
+    // tick where frames cost more (software rendering), so that drawing takes a bounded share of the machine.
+    static int ticks_per_frame (float cost, float tickms);
     // The window's size in logical pixels as the message thread last set it, for the GL thread.
     std::atomic<int> window_width { 0 }, window_height { 0 };
 
@@ -120,6 +126,8 @@ private:
     int banner_pixels (float scale) const;
 
     std::atomic<int> display_width { 0 }, display_height { 0 };
+    int ticks_since_frame = 0;
+    double frame_start = 0.0;
     std::mutex snapshotlock;
     std::function<void (juce::Image)> snapshotreceiver;
 };

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
+
+// After JUCE's headers: Xlib's macros would clash with its names.
+#include <X11/Xlib.h>
 
 using namespace juce::gl;
 
@@ -207,4 +211,62 @@ TEST (framework, an_image_that_does_not_decode_leaves_its_texture_empty)
     EXPECT_EQ (texture.getTextureID(), 0u) << "the texture stays empty";
     EXPECT_EQ (e.textures.size(), 1u) << "and is released with the others";
     e.removeFromDesktop();
+}
+
+// Frames that cost a large share of the tick (software rendering) come every second or third tick, never rarer;
+// cheap ones every tick.
+TEST (framework, costly_frames_come_every_second_or_third_tick)
+{
+    const std::pair<float, int> cases[] = {
+        { 0.0f, 1 }, { 1.0f, 1 }, { 8.25f, 1 }, { 8.9f, 2 }, { 16.5f, 2 }, { 17.0f, 3 }, { 120.0f, 3 },
+        { std::numeric_limits<float>::quiet_NaN(), 1 },
+    };
+    for (const auto& [cost, every] : cases)
+        EXPECT_EQ (wavekiln_gui::ticks_per_frame (cost, 33.0f), every) << cost << " ms a frame";
+}
+
+// A host hides an embedded editor by unmapping its own window, and a window manager minimises one by unmapping the
+// frame around the host's: JUCE still counts the editor as showing, but nobody sees it, and it draws nothing until
+// it can be seen again. Hidden through JUCE, the same.
+TEST (framework, an_editor_nobody_can_see_draws_no_frames)
+{
+    TWNDLAudioProcessor p;
+    p.ui_scale = 1.0;
+    tinyeditor e (p, false);
+    e.init_gui();
+
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto host = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 600, 600, 0, 0, 0);
+    XMapWindow (display, host);
+    XSync (display, False);
+    e.addToDesktop (0, (void*) host);
+    e.setVisible (true);
+    settle ([&] { return e.renders.load() > 3; });
+    ASSERT_GT (e.renders.load(), 3) << "no frames: run on a display with OpenGL 3.2";
+
+    // A frame asked for before the change may still come; none after it.
+    const auto nonecome = [&] (const char* what) {
+        editorview::pump (300);
+        const int before = e.renders.load();
+        editorview::pump (1000);
+        EXPECT_EQ (e.renders.load(), before) << what;
+    };
+    XUnmapWindow (display, host);
+    XSync (display, False);
+    nonecome ("the host's window unmapped");
+    EXPECT_TRUE (e.isShowing()) << "as JUCE sees it";
+
+    XMapWindow (display, host);
+    XSync (display, False);
+    const int shown = e.renders.load();
+    settle ([&] { return e.renders.load() > shown + 3; });
+    EXPECT_GT (e.renders.load(), shown + 3) << "frames again once it can be seen";
+
+    e.setVisible (false);
+    nonecome ("hidden through JUCE");
+
+    e.removeFromDesktop();
+    XDestroyWindow (display, host);
+    XCloseDisplay (display);
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace juce
+{
+class ComponentPeer;
+}
+
+// What the editor needs of the X display beyond what JUCE offers. Message thread only.
+namespace wavekiln_x11
+{
+// Runs the display's events that Xlib has already read off the connection, and sends the requests it still holds.
+// Xlib reads events into its own queue during any call on the display (the render thread's swaps among them), after
+// which the connection is no longer readable although events wait; a host whose loop runs JUCE only when the
+// connection is readable (LV2's idle callback, a run loop) would leave them there until the next event arrives, and
+// a window created meanwhile (the right-click menu) would not appear at all.
+void run_queue();
+
+// Whether the peer's window can be seen: it and every window above it mapped. JUCE knows only about its own
+// windows; a host hides an embedded editor by unmapping its own window, and a window manager minimises one by
+// unmapping the frame around the host's. True where there is no display to ask.
+bool viewable (juce::ComponentPeer& peer);
+} // namespace wavekiln_x11
