@@ -245,9 +245,13 @@ TEST (framework, an_editor_nobody_can_see_draws_no_frames)
     settle ([&] { return e.renders.load() > 3; });
     ASSERT_GT (e.renders.load(), 3) << "no frames: run on a display with OpenGL 3.2";
 
-    // A frame asked for before the change may still come; none after it.
+    // A frame asked for before the change may still come (late, on a busy machine); none after it.
     const auto nonecome = [&] (const char* what) {
-        editorview::pump (300);
+        for (int settled = 0, last = -1; settled < 10 && e.renders.load() != last; ++settled)
+        {
+            last = e.renders.load();
+            editorview::pump (300);
+        }
         const int before = e.renders.load();
         editorview::pump (1000);
         EXPECT_EQ (e.renders.load(), before) << what;

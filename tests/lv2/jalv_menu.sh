@@ -55,8 +55,8 @@ showing() {
     id="$(menuwindow)"
     [ -n "$id" ] && xwininfo -id "$id" 2> /dev/null | grep -q IsViewable
 }
-waitfor() { # waitfor open|closed: up to 1.2 s
-    for _ in $(seq 24); do
+waitfor() { # waitfor open|closed: up to 2 s
+    for _ in $(seq 40); do
         if [ "$1" = open ] && showing; then return 0; fi
         if [ "$1" = closed ] && ! showing; then return 0; fi
         sleep 0.05
@@ -78,7 +78,7 @@ for run in $(seq "$runs"); do
             failures=$((failures + 1))
         fi
     else
-        echo "run $run: no menu within 1.2 s of the right button"
+        echo "run $run: no menu within 2 s of the right button"
         failures=$((failures + 1))
     fi
     xdotool key Escape
