@@ -1,7 +1,6 @@
 #include "editor/editor.h"
 
 #include "editor/knobtable.h"
-#include "wavekiln/wavekiln_x11.h"
 
 #include <cmath>
 
@@ -151,7 +150,6 @@ void TWNDLAudioProcessorEditor::parameterChanged (const juce::String& parameterI
 
 void TWNDLAudioProcessorEditor::timerCallback()
 {
-    wavekiln_x11::run_queue();
     if (logowipe.load() > -0.3f)
         logowipe = (float) ((double) logowipe.load() - 0.023);
 

@@ -117,9 +117,13 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     const float p = livevalues.values[row::pitch];
     const bool bypass = p <= 0.005f && p >= -0.005f && lastpitch <= 0.005f && lastpitch >= -0.005f;
-    // Values change only between blocks, so the retune of the first chunk happens here, and the latency estimate
-    // is the new pitch's.
-    retuneifmoved();
+    // The pitch has no ramp: it changes only between blocks, so the block's one retune happens here, before its
+    // first chunk, and the latency estimate is the new pitch's.
+    if (p != lastpitch)
+    {
+        lastpitch = p;
+        pitch.retune (lastpitch);
+    }
     const double latencytarget = bypass ? 0.0 : pitch.latency();
     if (bypass != pitchbypassed)
     {
@@ -133,10 +137,7 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     blockbpm = tempo;
     for (int start = 0, n; (n = std::min (samples - start, maxchunk)) >= 1; start += n)
     {
-        // a. Retune when the pitch moved.
-        retuneifmoved();
-
-        // b, c. Delay times, then the loop input from the feedback tap.
+        // (a. The retune came before the first chunk.) b, c. Delay times, then the loop input from the feedback tap.
         delaytimes (n);
         feedbacktap (buffer, start, n, latencytarget);
 
@@ -192,15 +193,6 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const float glided = (float) (std::ceil (gliding * 4096.0) / 4096.0);
     if (glided != glidedtime.load (std::memory_order_relaxed))
         glidedtime.store (glided, std::memory_order_relaxed);
-}
-
-void TWNDLAudioProcessor::retuneifmoved()
-{
-    if (livevalues.values[row::pitch] != lastpitch)
-    {
-        lastpitch = livevalues.values[row::pitch];
-        pitch.retune (lastpitch);
-    }
 }
 
 double TWNDLAudioProcessor::blocktempo (double storedtempo)

@@ -155,7 +155,6 @@ private:
 
     // The stages of one chunk of the block; see block.cpp.
     double blocktempo (double storedtempo);
-    void retuneifmoved();
     void delaytimes (int n);
     void feedbacktap (juce::AudioBuffer<float>& host, int start, int n, double latencytarget);
     void condition (float* const* block, int length);

@@ -204,6 +204,7 @@ void wavekiln_gui::request_snapshot (std::function<void (juce::Image)> receiver)
 
 void wavekiln_gui::tick()
 {
+    wavekiln_x11::run_queue();
     read_display();
     if (show_banner)
         banner_pos = (float) std::fmod ((double) banner_pos.load() + 0.0005, 1.0);

@@ -57,6 +57,7 @@ public:
     void draw_banner();
     // Message thread, from the editor's timer.
     void update_scale();
+    // Runs the display's queued events, moves the banner and asks for a frame when one is due and can be seen.
     void tick();
     // Message thread: the first step of the editor's destructor.
     void shutdown();

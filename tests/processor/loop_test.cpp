@@ -386,8 +386,8 @@ TEST (loop, the_oversampling_switch_hands_the_loop_to_a_shifter_ready_at_its_rat
 
 TEST (loop, every_channel_of_a_wide_layout_is_shifted_and_repeats_with_the_others)
 {
-    // The shifter takes fifteen interleaved channels; wider layouts (third-order ambisonics is sixteen) go
-    // through groups of shifters that stay in step. Each channel carries a tone of its own, so the groups' splices
+    // The shifter takes up to sixteen interleaved channels (third-order ambisonics); wider layouts go through
+    // groups of shifters that stay in step. Each channel carries a tone of its own, so the groups' splices
     // fall where their own signals put them; every repeat must still be an octave up and land with the others.
     constexpr int rate = 44100, block = 256, length = 8820;
     for (const int channels : { 15, 16, 17 })

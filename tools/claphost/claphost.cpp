@@ -3,13 +3,13 @@
 #include <clap/ext/gui.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <sys/syscall.h>
-#include <unistd.h>
-#include <cstring>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace claphost
 {
@@ -284,18 +284,20 @@ void instance::pump (int milliseconds)
         secondsinside += spent;
         longestcallback = std::max (longestcallback, spent);
     };
+    // When a timer is next due; a timer registered since the last look is due a period from now.
+    const auto duefor = [this] (clap_id id, uint32_t period) -> clock::time_point& {
+        auto due = std::find_if (timerdue.begin(), timerdue.end(), [id] (auto& d) { return d.first == id; });
+        if (due == timerdue.end())
+            due = timerdue.insert (timerdue.end(), { id, clock::now() + std::chrono::milliseconds (period) });
+        return due->second;
+    };
     const auto end = clock::now() + std::chrono::milliseconds (milliseconds);
     while (clock::now() < end)
     {
         // The next thing due: the end of the pump, a timer, or a callback asked for already.
         auto wake = end;
         for (const auto& [id, period] : timers)
-        {
-            auto due = std::find_if (timerdue.begin(), timerdue.end(), [id = id] (auto& d) { return d.first == id; });
-            if (due == timerdue.end())
-                due = timerdue.insert (timerdue.end(), { id, clock::now() + std::chrono::milliseconds (period) });
-            wake = std::min (wake, due->second);
-        }
+            wake = std::min (wake, duefor (id, period));
         if (callbackswaiting.load() > 0)
             wake = clock::now();
         const int wait = (int) std::max<long> (0, std::chrono::duration_cast<std::chrono::milliseconds> (wake - clock::now()).count());
@@ -309,11 +311,11 @@ void instance::pump (int milliseconds)
                 inside ([&] { fdsupport->on_fd (plugin, w.fd, CLAP_POSIX_FD_READ); });
         for (const auto& [id, period] : std::vector<std::pair<clap_id, uint32_t>> (timers))
         {
-            auto due = std::find_if (timerdue.begin(), timerdue.end(), [id = id] (auto& d) { return d.first == id; });
-            if (timersupport == nullptr || due == timerdue.end() || clock::now() < due->second)
+            auto& due = duefor (id, period);
+            if (timersupport == nullptr || clock::now() < due)
                 continue;
-            due->second = clock::now() + std::chrono::milliseconds (period);
-            inside ([&] { timersupport->on_timer (plugin, id); });
+            due = clock::now() + std::chrono::milliseconds (period);
+            inside ([&, id = id] { timersupport->on_timer (plugin, id); });
         }
         if (callbackswaiting.exchange (0) > 0)
             inside ([&] { plugin->on_main_thread (plugin); });
