@@ -35,10 +35,11 @@ bool viewable (juce::ComponentPeer& peer)
     const auto window = (::Window) peer.getNativeHandle();
     if (display == nullptr || window == 0)
         return true;
+    // A window the server no longer knows (a host destroyed its own window, and ours inside it, without closing
+    // the editor) cannot be seen either.
     XWindowAttributes attributes {};
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    if (juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) == 0)
-        return true;
-    return attributes.map_state == IsViewable;
+    return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) != 0
+           && attributes.map_state == IsViewable;
 }
 } // namespace wavekiln_x11

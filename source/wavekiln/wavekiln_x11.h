@@ -17,6 +17,7 @@ void run_queue();
 
 // Whether the peer's window can be seen: it and every window above it mapped. JUCE knows only about its own
 // windows; a host hides an embedded editor by unmapping its own window, and a window manager minimises one by
-// unmapping the frame around the host's. True where there is no display to ask.
+// unmapping the frame around the host's; a window destroyed under the editor is not viewable either. True where
+// there is no display to ask.
 bool viewable (juce::ComponentPeer& peer);
 } // namespace wavekiln_x11

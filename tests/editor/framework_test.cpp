@@ -227,7 +227,7 @@ TEST (framework, costly_frames_come_every_second_or_third_tick)
 
 // A host hides an embedded editor by unmapping its own window, and a window manager minimises one by unmapping the
 // frame around the host's: JUCE still counts the editor as showing, but nobody sees it, and it draws nothing until
-// it can be seen again. Hidden through JUCE, the same.
+// it can be seen again. Hidden through JUCE, or with the host's window destroyed under it, the same.
 TEST (framework, an_editor_nobody_can_see_draws_no_frames)
 {
     TWNDLAudioProcessor p;
@@ -270,7 +270,15 @@ TEST (framework, an_editor_nobody_can_see_draws_no_frames)
     e.setVisible (false);
     nonecome ("hidden through JUCE");
 
-    e.removeFromDesktop();
+    // A host that destroys its window, and the editor's inside it, without closing the editor.
+    e.setVisible (true);
+    const int again = e.renders.load();
+    settle ([&] { return e.renders.load() > again + 3; });
+    ASSERT_GT (e.renders.load(), again + 3);
     XDestroyWindow (display, host);
+    XSync (display, False);
+    nonecome ("the host's window destroyed");
+
+    e.removeFromDesktop();
     XCloseDisplay (display);
 }
