@@ -2,11 +2,20 @@
 # processor to CLAP hosts. Only `clap_entry` is exported.
 #
 #   clapadapter_add_plugin(SHARED_CODE target NAME name ID id VENDOR vendor URL url VERSION version
-#                          DESCRIPTION text FEATURES f1 f2 ... [MANUAL_URL url] [SUPPORT_URL url])
+#                          DESCRIPTION text FEATURES f1 f2 ... [MANUAL_URL url] [SUPPORT_URL url]
+#                          [PRESETS source])
+#
+# PRESETS: a source of the plug-in's that defines the two functions of factorypresets.h, listing its built-in
+# presets for hosts' preset browsers (preset discovery) and loading them (preset load).
 set(CLAPADAPTER_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(clapadapter_add_plugin)
-    cmake_parse_arguments(ARG "" "SHARED_CODE;NAME;ID;VENDOR;URL;MANUAL_URL;SUPPORT_URL;VERSION;DESCRIPTION" "FEATURES" ${ARGN})
+    cmake_parse_arguments(ARG "" "SHARED_CODE;NAME;ID;VENDOR;URL;MANUAL_URL;SUPPORT_URL;VERSION;DESCRIPTION;PRESETS" "FEATURES" ${ARGN})
+    if(ARG_PRESETS)
+        set(presets ${ARG_PRESETS})
+    else()
+        set(presets ${CLAPADAPTER_DIR}/source/nopresets.cpp)
+    endif()
     set(CLAPADAPTER_ID "${ARG_ID}")
     set(CLAPADAPTER_NAME "${ARG_NAME}")
     set(CLAPADAPTER_VENDOR "${ARG_VENDOR}")
@@ -32,7 +41,9 @@ function(clapadapter_add_plugin)
         ${CLAPADAPTER_DIR}/source/ports.cpp
         ${CLAPADAPTER_DIR}/source/state.cpp
         ${CLAPADAPTER_DIR}/source/gui.cpp
-        ${CLAPADAPTER_DIR}/source/eventloop.cpp)
+        ${CLAPADAPTER_DIR}/source/eventloop.cpp
+        ${CLAPADAPTER_DIR}/source/presetdiscovery.cpp
+        ${presets})
     target_include_directories(${target} PRIVATE
         ${CLAPADAPTER_DIR}/source
         /usr/share/dpf/distrho/src

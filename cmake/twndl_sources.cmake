@@ -11,6 +11,8 @@ set(TWNDL_SOURCES
     source/processor/programs.cpp
     source/processor/state.cpp
     source/processor/presets.cpp
+    source/processor/presettext.cpp
+    source/processor/sounds.cpp
     source/processor/reset.cpp
     source/processor/oversampler.cpp
     source/processor/pitchstage.cpp
@@ -37,28 +39,44 @@ function(twndl_build_wide_lanes)
     set_property(SOURCE ${CMAKE_SOURCE_DIR}/source/processor/chewwide.cpp APPEND PROPERTY COMPILE_OPTIONS -mavx2)
 endfunction()
 
+# The generated sources of binary data `target` are made again whenever one of its files changes.
+function(twndl_binary_data_follows target)
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_${target}/JuceLibraryCode/BinaryData1.cpp
+        APPEND DEPENDS ${ARGN})
+endfunction()
+
 # The images and shader programs the editor draws with, compiled in: the background map and the glyph strip as the
 # editor's binary data, the font atlas, the notice strip and the framework's two programs as the framework's, the
-# scene's six programs on their own. Call once per build; `target` links all three.
+# scene's six programs on their own, and the designed sounds. Call once per build; `target` links all four.
 function(twndl_add_resources target)
     juce_add_binary_data(twndl_binarydata
         SOURCES ${CMAKE_SOURCE_DIR}/resources/map.png ${CMAKE_SOURCE_DIR}/resources/numbers.png)
+    set(wavekiln_resources
+        ${CMAKE_SOURCE_DIR}/resources/atlas.png
+        ${CMAKE_SOURCE_DIR}/resources/banner.png
+        ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/font.vert
+        ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/font.frag
+        ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/banner.vert
+        ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/banner.frag)
     juce_add_binary_data(twndl_wavekiln_resources NAMESPACE wavekiln_resources HEADER_NAME wavekiln_resources.h
-        SOURCES
-            ${CMAKE_SOURCE_DIR}/resources/atlas.png
-            ${CMAKE_SOURCE_DIR}/resources/banner.png
-            ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/font.vert
-            ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/font.frag
-            ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/banner.vert
-            ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/banner.frag)
-    set(programs region website knob feedback composite number)
+        SOURCES ${wavekiln_resources})
+    set(programs region website knob feedback composite number compare)
     set(shaders "")
     foreach(program IN LISTS programs)
         list(APPEND shaders ${CMAKE_SOURCE_DIR}/source/editor/shaders/${program}.vert
                             ${CMAKE_SOURCE_DIR}/source/editor/shaders/${program}.frag)
     endforeach()
     juce_add_binary_data(twndl_editor_shaders NAMESPACE editor_shaders HEADER_NAME editor_shaders.h SOURCES ${shaders})
-    target_link_libraries(${target} PRIVATE twndl_binarydata twndl_wavekiln_resources twndl_editor_shaders)
+    # JUCE regenerates binary data only when the list of files changes: an edited shader or image would otherwise
+    # stay out of the build until a clean one.
+    twndl_binary_data_follows(twndl_binarydata ${CMAKE_SOURCE_DIR}/resources/map.png ${CMAKE_SOURCE_DIR}/resources/numbers.png)
+    twndl_binary_data_follows(twndl_wavekiln_resources ${wavekiln_resources})
+    twndl_binary_data_follows(twndl_editor_shaders ${shaders})
+    # The designed sounds, one file each; a file added is found by the next build.
+    file(GLOB sound_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/sounds/*.sound)
+    juce_add_binary_data(twndl_sounds NAMESPACE soundfiles HEADER_NAME sounds_data.h SOURCES ${sound_files})
+    twndl_binary_data_follows(twndl_sounds ${sound_files})
+    target_link_libraries(${target} PRIVATE twndl_binarydata twndl_wavekiln_resources twndl_editor_shaders twndl_sounds)
 endfunction()
 
 # The maker's addresses: the web page the logo opens and the support address named when a shader fails.

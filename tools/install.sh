@@ -11,6 +11,7 @@ targets=(
     "$HOME/.vst3/TWNDL.vst3"
     "$HOME/.lv2/TWNDL.lv2"
     "$HOME/.local/bin/TWNDL"
+    "$HOME/.vst3/presets/fernlight/TWNDL"
 )
 
 if [ "${1:-}" = "--uninstall" ]; then
@@ -38,6 +39,7 @@ install_copy "$root/build/clap/TWNDL.clap" "${targets[0]}"
 install_copy "$artefacts/VST3/TWNDL.vst3" "${targets[1]}"
 install_copy "$artefacts/LV2/TWNDL.lv2" "${targets[2]}"
 install_copy "$artefacts/Standalone/TWNDL" "${targets[3]}"
+install_copy "$root/build/vst3presets" "${targets[4]}"
 
 # The built-in demo phrase, rendered through the installed CLAP plug-in by the project's own CLAP host.
 demo="$root/build/twndl-demo.wav"

@@ -1,10 +1,11 @@
+#include "factorypresets.h"
 #include "plugin.h"
 
 #include <cstring>
 #include <memory>
 
 // The module's entry: JUCE is set up by init and torn down by deinit; the factory makes plug-in instances of the
-// one descriptor this module has.
+// one descriptor this module has, and the preset-discovery factory lists its built-in presets.
 namespace
 {
 // Not an owning static: a host may exit without calling deinit, its instances still alive, and tearing JUCE down
@@ -46,7 +47,14 @@ void deinit()
 
 const void* getfactory (const char* id)
 {
-    return id != nullptr && std::strcmp (id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr;
+    if (id == nullptr)
+        return nullptr;
+    if (std::strcmp (id, CLAP_PLUGIN_FACTORY_ID) == 0)
+        return &factory;
+    // Hosts and validators that still ask by the draft's name get the same factory.
+    if (std::strcmp (id, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0 || std::strcmp (id, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0)
+        return clapadapter::presetdiscoveryfactory();
+    return nullptr;
 }
 } // namespace
 

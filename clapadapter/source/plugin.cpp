@@ -1,5 +1,7 @@
 #include "plugin.h"
 
+#include "factorypresets.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -261,8 +263,17 @@ const void* plugin::extension (const char* id)
         [] (const clap_plugin_t* p) { return of (p).tailsamples(); },
     };
 
+    static const clap_plugin_preset_load_t presetload {
+        [] (const clap_plugin_t* p, uint32_t kind, const char* location, const char* key) {
+            return of (p).loadpreset (kind, location, key);
+        },
+    };
+
     if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
         return &params;
+    if ((std::strcmp (id, CLAP_EXT_PRESET_LOAD) == 0 || std::strcmp (id, CLAP_EXT_PRESET_LOAD_COMPAT) == 0)
+        && ! factorypresets().empty())
+        return &presetload;
     if (std::strcmp (id, CLAP_EXT_AUDIO_PORTS) == 0)
         return &ports;
     if (std::strcmp (id, CLAP_EXT_AUDIO_PORTS_CONFIG) == 0)
@@ -282,6 +293,23 @@ const void* plugin::extension (const char* id)
     if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
         return &timersupport;
     return nullptr;
+}
+
+bool plugin::loadpreset (uint32_t kind, const char* location, const char* key)
+{
+    const auto* hostpresets = hostextension<clap_host_preset_load_t> (CLAP_EXT_PRESET_LOAD) != nullptr
+                                  ? hostextension<clap_host_preset_load_t> (CLAP_EXT_PRESET_LOAD)
+                                  : hostextension<clap_host_preset_load_t> (CLAP_EXT_PRESET_LOAD_COMPAT);
+    const bool loaded = kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN && location == nullptr && key != nullptr
+                        && loadfactorypreset (*processor, key);
+    if (hostpresets != nullptr)
+    {
+        if (loaded && hostpresets->loaded != nullptr)
+            hostpresets->loaded (host, kind, location, key);
+        else if (! loaded && hostpresets->on_error != nullptr)
+            hostpresets->on_error (host, kind, location, key, 0, "no built-in preset has this load key");
+    }
+    return loaded;
 }
 
 uint32_t plugin::tailsamples() const

@@ -67,6 +67,9 @@ private:
     bool guihide();
     void componentMovedOrResized (juce::Component&, bool moved, bool resized) override;
 
+    // A built-in preset, by the location and key the preset-discovery factory gave the host.
+    bool loadpreset (uint32_t kind, const char* location, const char* key);
+
     // State (state.cpp).
     bool save (const clap_ostream_t* stream);
     bool load (const clap_istream_t* stream);

@@ -171,7 +171,10 @@ void TWNDLAudioProcessorEditor::timerCallback()
         level *= 0.9f;
     }
     const int slot = (levelindex.load() + 1) % (int) levels.size();
-    levels[(size_t) slot] = levelfollower.nextvalue (level, 0);
+    // Below a ten-thousandth the bounce moves a label by less than a hundredth of a pixel: ending it there lets a
+    // picture left alone settle, instead of drawing sub-pixel moves for half a minute while the level dies away.
+    const float followed = levelfollower.nextvalue (level, 0);
+    levels[(size_t) slot] = std::abs (followed) < 1.0e-4f ? 0.0f : followed;
     levelindex = slot;
 
     if (scale_changed.load())

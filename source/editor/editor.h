@@ -2,6 +2,7 @@
 
 #include "editor/knob.h"
 #include "editor/looknfeel.h"
+#include "editor/passinputs.h"
 #include "functions/functions.h"
 #include "processor/processor.h"
 #include "wavekiln/wavekiln_gui.h"
@@ -50,6 +51,17 @@ public:
     // The echo picture's delays for a normalised time t, the LFO's offset m and depth n and the ping-pong knob pp
     // (0..1): the whole picture's, its left side's and its right side's, in the picture's units.
     static std::array<float, 3> echotimes (float t, float m, float n, float pp);
+    // Which variant of the echo step's program serves these settings (the chew amount, the lowpass knob and the four
+    // reading offsets): bit 1 chew, bit 2 sides that read different places, bit 4 lowpass.
+    static int echovariant (float chew, float lowpass, const std::array<float, 4>& times);
+    // Draws every frame with the whole programs instead of their variants (tests compare the two pictures).
+    std::atomic<bool> wholeprograms { false };
+    // The variants the last frame drew its echo step and its composition with.
+    std::atomic<int> lastechovariant { -1 }, lastcomposevariant { -1 };
+    // Draws every pass in every frame, kept buffers or not (the frame benchmark).
+    std::atomic<bool> everypass { false };
+    // How many frames drew the foreground again, and how many stepped the echo.
+    std::atomic<int> foregrounddraws { 0 }, echosteps { 0 };
 
     // The right-click menu for the control `hover` names, and what its items do.
     juce::PopupMenu buildmenu();
@@ -97,13 +109,25 @@ private:
     LookNFeel lookandfeel;
 
     juce::OpenGLTexture maptexture, numbertexture;
-    std::shared_ptr<juce::OpenGLShaderProgram> regionshader, websiteshader, knobshader, feedbackshader,
-        compositeshader, numbershader;
+    std::shared_ptr<juce::OpenGLShaderProgram> regionshader, websiteshader, knobshader, numbershader, compareshader;
+    // Counts the pixels where two echo pictures differ.
+    GLuint differencequery = 0;
+    // The composition's program: filtering, and reading whole texels where the buffers match the scene's pixels.
+    std::array<std::shared_ptr<juce::OpenGLShaderProgram>, 2> compositeshaders;
+    // The echo step's program in its variants, indexed by `echovariant`.
+    std::array<std::shared_ptr<juce::OpenGLShaderProgram>, 8> feedbackshaders;
     // The echo image alternates between two buffers, so each frame reads the previous frame's picture while it
     // draws the next one.
     std::array<juce::OpenGLFrameBuffer, 2> echobuffers;
     int echoindex = 0;
     juce::OpenGLFrameBuffer mainbuffer;
+    // GL thread: what the kept buffers were drawn from, whether the echo has stopped changing, the clock's hands.
+    passinputs foregroundkept, echokept;
+    bool echosettled = false;
+    int unsettledsteps = 0;
+    float minutehand = 0.0f, hourhand = 0.0f;
+    // GL thread: the kept buffers are gone (a new context); the next frame draws every pass.
+    void forgetbuffers();
 
     void listen (const juce::String& id);
     juce::RangedAudioParameter& parameter (const juce::String& id) const;
@@ -115,11 +139,15 @@ private:
     // Help text of the hot areas, for the menu's foot.
     static juce::String areahelp (int code);
 
-    // The passes of a frame (renderpass.cpp).
+    // The passes of a frame (renderpass.cpp), and what decides which of them draw again.
+    passinputs& foregroundinputs();
+    void bounce();
+    void clockhands();
     void drawregions();
     void drawlogo();
     void drawknobs();
-    bool drawecho();
+    std::pair<bool, bool> drawecho (bool fresh);
+    bool samepixels (juce::OpenGLFrameBuffer& a, juce::OpenGLFrameBuffer& b);
     void compose();
     void drawreadouts (bool warning);
     void drawlog();

@@ -1,9 +1,11 @@
 #include "editor/editor.h"
 
+#include "processor/sounds.h"
+
 #include <cmath>
 
 // The right-click menu: copy and paste the current program as preset text, randomize, choose the interface scale,
-// and at its foot the help text of the control that was clicked.
+// load one of the designed sounds, and at its foot the help text of the control that was clicked.
 
 namespace
 {
@@ -13,6 +15,7 @@ enum items
     pasteitem = 2,
     randomizeitem = 3,
     firstscale = 21,
+    firstsound = 101,
     helpitem = -1
 };
 } // namespace
@@ -52,6 +55,13 @@ juce::PopupMenu TWNDLAudioProcessorEditor::buildmenu()
     menu.addSeparator();
     menu.addSubMenu ("'Scale", scales);
 
+    juce::PopupMenu soundmenu;
+    const auto& all = sounds::library();
+    const int loaded = audioprocessor.loadedsound();
+    for (size_t k = 0; k < all.size(); ++k)
+        soundmenu.addItem (firstsound + (int) k, "'" + all[k].name, true, (int) k == loaded);
+    menu.addSubMenu ("'Sounds", soundmenu);
+
     const int code = hover.load();
     const juce::String help = code >= 1 ? knobs[(size_t) code].description
                                         : code <= -2 ? lookandfeel.add_line_breaks (areahelp (code), 0) : juce::String();
@@ -66,7 +76,9 @@ juce::PopupMenu TWNDLAudioProcessorEditor::buildmenu()
 void TWNDLAudioProcessorEditor::menuresult (int id)
 {
     const int current = audioprocessor.getCurrentProgram();
-    if (id >= firstscale)
+    if (id >= firstsound)
+        audioprocessor.loadsound (id - firstsound);
+    else if (id >= firstscale)
         choose_scale ((size_t) (id - firstscale));
     else if (id == randomizeitem)
         audioprocessor.randomize();

@@ -88,20 +88,93 @@ void unclip()
 {
     glDisable (GL_SCISSOR_TEST);
 }
+
+// A draw whose every pixel is opaque: blending would give the same pixels after reading every one underneath.
+void opaquedraw()
+{
+    glDisable (GL_BLEND);
+    programuse::draw();
+    glEnable (GL_BLEND);
+}
 } // namespace
 
+// The foreground (passes 1 to 3) is drawn again only when something it shows has changed, and the echo steps only
+// while its picture can still change: an editor left alone draws the composition, the read-outs and the notice
+// strip from the buffers it keeps, the same pixels for a fraction of the cost.
 void TWNDLAudioProcessorEditor::renderOpenGL()
 {
     draw_begin();
-    drawregions();
-    drawlogo();
-    drawknobs();
-    const bool warning = drawecho();
+    bounce();
+    clockhands();
+    const bool whole = everypass.load();
+    const bool foreground = foregroundinputs().changed() || whole;
+    if (foreground)
+    {
+        drawregions();
+        drawlogo();
+        drawknobs();
+    }
+    const auto [stepped, warning] = drawecho (foreground || whole);
+    foregrounddraws += foreground ? 1 : 0;
+    echosteps += stepped ? 1 : 0;
     compose();
     drawreadouts (warning);
     draw_banner();
     drawlog();
     draw_end();
+}
+
+void TWNDLAudioProcessorEditor::forgetbuffers()
+{
+    foregroundkept.forget();
+    echokept.forget();
+    echosettled = false;
+}
+
+passinputs& TWNDLAudioProcessorEditor::foregroundinputs()
+{
+    GLint viewport[4] = {};
+    glGetIntegerv (GL_VIEWPORT, viewport);
+    auto& in = foregroundkept;
+    in.begin();
+    in << (float) viewport[2] << (float) viewport[3] << dpi.load() << banner.load() << logowipe.load()
+       << (float) hover.load() << (postfeedbackstate.load() ? 1.0f : 0.0f) << (holdstate.load() ? 1.0f : 0.0f)
+       << (oversamplingstate.load() ? 1.0f : 0.0f) << minutehand << hourhand;
+    for (int i = 0; i < knobcount; ++i)
+        in << knobs[(size_t) i].value.load() << knobs[(size_t) i].offset.load();
+    return in;
+}
+
+// Each knob's bounce: the level of a few ticks ago, older for knobs further along the map.
+void TWNDLAudioProcessorEditor::bounce()
+{
+    const int newest = levelindex.load();
+    for (int i = 0; i < knobcount; ++i)
+    {
+        auto& k = knobs[(size_t) i];
+        const int age = roundhalfaway (16.0f * k.key);
+        k.offset = levels[(size_t) ((newest + 33 - age) % 32)].load() * 0.05f;
+    }
+}
+
+// The clock's hands for the local time: the minute hand moves on every second.
+void TWNDLAudioProcessorEditor::clockhands()
+{
+    std::int64_t ms = pinnedclock.load();
+    if (ms < 0)
+    {
+        timeval now {};
+        gettimeofday (&now, nullptr);
+        ms = (std::int64_t) now.tv_sec * 1000 + (std::int64_t) now.tv_usec / 1000;
+    }
+    const std::time_t seconds = (std::time_t) (ms / 1000);
+    std::tm local {};
+    const bool known = localtime_r (&seconds, &local) != nullptr;
+    const int second = (int) (((seconds % 60) + 60) % 60);
+    const int minute = known ? local.tm_min : 0;
+    const int hour = known ? local.tm_hour : 0;
+    minutehand = ((float) second / 60.0f + (float) minute) / 60.0f * twopi;
+    hourhand = ((float) minute / 60.0f + (float) hour) / 12.0f * twopi;
 }
 
 // Pass 1: the label regions into the foreground buffer, each bouncing with the level of a few ticks ago, then the
@@ -121,13 +194,10 @@ void TWNDLAudioProcessorEditor::drawregions()
     p.set ("dpi", std::max (dpi.load(), 1.0f));
     const float density = dpi.load();
 
-    const int newest = levelindex.load();
     for (int i = 0; i < knobcount; ++i)
     {
-        auto& k = knobs[(size_t) i];
-        const int age = roundhalfaway (16.0f * k.key);
-        const float offset = levels[(size_t) ((newest + 33 - age) % 32)].load() * 0.05f;
-        k.offset = offset;
+        const auto& k = knobs[(size_t) i];
+        const float offset = k.offset.load();
         if (i == 1 || i == 2 || i == 4)
             continue; // drawn among the knobs, so the knobs they surround stay on top
         p.set ("r", k.key);
@@ -222,25 +292,12 @@ void TWNDLAudioProcessorEditor::drawknobs()
         }
 
         // The clock: the minute hand with the face (its black lets the echo through), then the hour hand alone.
-        std::int64_t ms = pinnedclock.load();
-        if (ms < 0)
-        {
-            timeval now {};
-            gettimeofday (&now, nullptr);
-            ms = (std::int64_t) now.tv_sec * 1000 + (std::int64_t) now.tv_usec / 1000;
-        }
-        const std::time_t seconds = (std::time_t) (ms / 1000);
-        std::tm local {};
-        const bool known = localtime_r (&seconds, &local) != nullptr;
-        const int second = (int) (((seconds % 60) + 60) % 60);
-        const int minute = known ? local.tm_min : 0;
-        const int hour = known ? local.tm_hour : 0;
-        k->set ("knobrot", ((float) second / 60.0f + (float) minute) / 60.0f * twopi);
+        k->set ("knobrot", minutehand);
         k->seti ("dark", 1);
         programuse::draw();
         k->set ("circle", 0.0f);
         k->set ("lineheight", 0.3f);
-        k->set ("knobrot", ((float) minute / 60.0f + (float) hour) / 12.0f * twopi);
+        k->set ("knobrot", hourhand);
         programuse::draw();
         k->set ("circle", 1.0f);
         k->seti ("dark", 0);
@@ -248,21 +305,11 @@ void TWNDLAudioProcessorEditor::drawknobs()
     k.reset();
 }
 
-// Pass 4: one step of the echo image, drifting by the delay time, split by the ping-pong knob. Returns whether a
-// synced length is longer than the delay can be.
-bool TWNDLAudioProcessorEditor::drawecho()
+// Pass 4: one step of the echo image, drifting by the delay time, split by the ping-pong knob. It steps when the
+// foreground was drawn again (`fresh`), when what it reads changed, and while its picture still changes; returns
+// whether it stepped and whether a synced length is longer than the delay can be.
+std::pair<bool, bool> TWNDLAudioProcessorEditor::drawecho (bool fresh)
 {
-    auto& previous = echobuffers[(size_t) echoindex];
-    auto& next = echobuffers[(size_t) (echoindex ^ 1)];
-    glBindFramebuffer (GL_FRAMEBUFFER, 0);
-    bindbuffer (next);
-
-    programuse p (feedbackshader);
-    bindtexture (0, previous.getTextureID());
-    bindtexture (1, mainbuffer.getTextureID());
-    p.seti ("feedbacktex", 0);
-    p.seti ("maintex", 1);
-
     const auto v = [this] (int i) { return knobs[(size_t) i].value.load(); };
     bool warning = false;
     float t = 0.0f;
@@ -282,19 +329,88 @@ bool TWNDLAudioProcessorEditor::drawecho()
 
     const auto [base, left, right] = echotimes (t, audioprocessor.modoffset.load(), audioprocessor.moddepth.load(), v (6));
     const bool post = postfeedbackstate.load();
+    const std::array<float, 4> times { left, right, post ? base : left, post ? base : right };
+    const float chew = v (8) * v (8);
+    const float lowpass = v (10);
+    const int variant = wholeprograms.load() ? 7 : echovariant (chew, lowpass, times);
+    const float pitch = (v (7) - 0.5f) * 3.13f;
+    const float feedback = v (1);
 
+    auto& in = echokept;
+    in.begin();
+    in << banner.load() << times[0] << times[1] << times[2] << times[3] << pitch << chew << feedback << lowpass
+       << (float) variant;
+    if (in.changed() || fresh)
+    {
+        echosettled = false;
+        unsettledsteps = 0;
+    }
+    if (echosettled)
+        return { false, warning };
+
+    auto& previous = echobuffers[(size_t) echoindex];
+    auto& next = echobuffers[(size_t) (echoindex ^ 1)];
+    glBindFramebuffer (GL_FRAMEBUFFER, 0);
+    bindbuffer (next);
+
+    lastechovariant = variant;
+    programuse p (feedbackshaders[(size_t) variant]);
+    bindtexture (0, previous.getTextureID());
+    bindtexture (1, mainbuffer.getTextureID());
+    p.seti ("feedbacktex", 0);
+    p.seti ("maintex", 1);
     p.set ("banner", banner.load());
-    p.set ("time", left, right, post ? base : left, post ? base : right);
-    p.set ("pitch", (v (7) - 0.5f) * 3.13f);
-    p.set ("chew", v (8) * v (8));
-    p.set ("feedback", v (1));
-    p.set ("lowpass", v (10));
+    p.set ("time", times[0], times[1], times[2], times[3]);
+    p.set ("pitch", pitch);
+    p.set ("chew", chew);
+    p.set ("feedback", feedback);
+    p.set ("lowpass", lowpass);
     p.set ("ratio", knobtable::designheight / knobtable::designwidth);
     p.set ("res", (float) width, (float) height);
-    programuse::draw();
+    opaquedraw();
     glBindFramebuffer (GL_FRAMEBUFFER, 0);
     echoindex ^= 1;
-    return warning;
+
+    // A step that left the picture as it was reached the fixed point: every later step with the same inputs gives
+    // it again. Comparing costs a pass of its own, a sixth of a step, so the step that follows a change (which
+    // changes the picture as a rule) does not compare, and after a few steps that did not settle (a picture that
+    // keeps turning or drifting) only every fourth step does.
+    if (unsettledsteps > 0 && (unsettledsteps < 8 || unsettledsteps % 4 == 0))
+        echosettled = samepixels (previous, next);
+    unsettledsteps = unsettledsteps < 8 ? unsettledsteps + 1 : 8 + (unsettledsteps - 7) % 4;
+    return { true, warning };
+}
+
+// Compared where they are, by a pass that draws (into nothing) only where the two differ and a query that counts
+// what it drew: no pixels travel back to the CPU.
+bool TWNDLAudioProcessorEditor::samepixels (juce::OpenGLFrameBuffer& a, juce::OpenGLFrameBuffer& b)
+{
+    if (! a.isValid() || ! b.isValid() || ! mainbuffer.isValid() || differencequery == 0 || a.getWidth() != b.getWidth()
+        || a.getHeight() != b.getHeight())
+        return false;
+    bindbuffer (mainbuffer);
+    glColorMask (GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    {
+        programuse p (compareshader);
+        bindtexture (0, a.getTextureID());
+        bindtexture (1, b.getTextureID());
+        p.seti ("a", 0);
+        p.seti ("b", 1);
+        glBeginQuery (GL_SAMPLES_PASSED, differencequery);
+        programuse::draw();
+        glEndQuery (GL_SAMPLES_PASSED);
+    }
+    glColorMask (GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindFramebuffer (GL_FRAMEBUFFER, 0);
+    GLuint differing = 1;
+    glGetQueryObjectuiv (differencequery, GL_QUERY_RESULT, &differing);
+    return differing == 0;
+}
+
+int TWNDLAudioProcessorEditor::echovariant (float chew, float lowpass, const std::array<float, 4>& times)
+{
+    const bool split = times[0] != times[1] || times[2] != times[3];
+    return (chew > 0.0f ? 1 : 0) | (split ? 2 : 0) | (lowpass > 0.0f ? 4 : 0);
 }
 
 std::array<float, 3> TWNDLAudioProcessorEditor::echotimes (float t, float m, float n, float pp)
@@ -313,7 +429,14 @@ std::array<float, 3> TWNDLAudioProcessorEditor::echotimes (float t, float m, flo
 // Pass 5: foreground over the echo on the window, mixed by dry/wet and turned towards its negative by reverse.
 void TWNDLAudioProcessorEditor::compose()
 {
-    programuse p (compositeshader);
+    // The scene fills the window above the notice strip.
+    GLint viewport[4] = {};
+    glGetIntegerv (GL_VIEWPORT, viewport);
+    const auto& echo = echobuffers[(size_t) echoindex];
+    const bool exact = echo.getWidth() == viewport[2]
+                       && echo.getHeight() == (int) std::lround ((double) viewport[3] * (1.0 - (double) banner.load()));
+    lastcomposevariant = exact ? 1 : 0;
+    programuse p (compositeshaders[(size_t) (exact && ! wholeprograms.load() ? 1 : 0)]);
     bindtexture (0, echobuffers[(size_t) echoindex].getTextureID());
     bindtexture (1, mainbuffer.getTextureID());
     p.seti ("feedbacktex", 0);
@@ -321,7 +444,7 @@ void TWNDLAudioProcessorEditor::compose()
     p.set ("banner", banner.load());
     p.set ("wet", knobs[5].value.load());
     p.set ("reverse", knobs[9].value.load());
-    programuse::draw();
+    opaquedraw();
 }
 
 // Pass 6: the pitch and time read-outs, in the colour white takes in the composition, and the tempo warning.

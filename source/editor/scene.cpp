@@ -14,6 +14,17 @@ juce::String source (const char* data, int size)
 {
     return juce::String::fromUTF8 (data, size);
 }
+
+// The program text with the variant's switches defined after its version line.
+juce::String variant (const juce::String& text, int flags)
+{
+    juce::String defines;
+    for (const auto& [bit, name] : { std::pair { 1, "CHEW" }, std::pair { 2, "SPLIT" }, std::pair { 4, "LOWPASS" }, std::pair { 8, "EXACT" } })
+        if ((flags & bit) != 0)
+            defines << "#define " << name << "\n";
+    const int lineend = text.indexOfChar ('\n') + 1;
+    return text.substring (0, lineend) + defines + text.substring (lineend);
+}
 } // namespace
 
 void TWNDLAudioProcessorEditor::newOpenGLContextCreated()
@@ -22,9 +33,15 @@ void TWNDLAudioProcessorEditor::newOpenGLContextCreated()
     regionshader = add_shader (source (region_vert, region_vertSize), source (region_frag, region_fragSize));
     websiteshader = add_shader (source (website_vert, website_vertSize), source (website_frag, website_fragSize));
     knobshader = add_shader (source (knob_vert, knob_vertSize), source (knob_frag, knob_fragSize));
-    feedbackshader = add_shader (source (feedback_vert, feedback_vertSize), source (feedback_frag, feedback_fragSize));
-    compositeshader = add_shader (source (composite_vert, composite_vertSize), source (composite_frag, composite_fragSize));
+    for (int k = 0; k < (int) feedbackshaders.size(); ++k)
+        feedbackshaders[(size_t) k] = add_shader (source (feedback_vert, feedback_vertSize),
+                                                      variant (source (feedback_frag, feedback_fragSize), k));
+    for (int k = 0; k < (int) compositeshaders.size(); ++k)
+        compositeshaders[(size_t) k] = add_shader (source (composite_vert, composite_vertSize),
+                                                   variant (source (composite_frag, composite_fragSize), k == 1 ? 8 : 0));
     numbershader = add_shader (source (number_vert, number_vertSize), source (number_frag, number_fragSize));
+    compareshader = add_shader (source (compare_vert, compare_vertSize), source (compare_frag, compare_fragSize));
+    glGenQueries (1, &differencequery);
 
     add_texture (&maptexture, BinaryData::map_png, BinaryData::map_pngSize, GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE,
                  GL_CLAMP_TO_EDGE);
@@ -39,9 +56,12 @@ void TWNDLAudioProcessorEditor::newOpenGLContextCreated()
 
     add_banner();
     glGenBuffers (1, &array_buffer);
+    forgetbuffers();
 }
 
 void TWNDLAudioProcessorEditor::openGLContextClosing()
 {
+    glDeleteQueries (1, &differencequery);
+    differencequery = 0;
     draw_close();
 }

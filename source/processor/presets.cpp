@@ -1,10 +1,9 @@
 #include "processor/processor.h"
 
+#include "processor/presettext.h"
 #include "processor/programstore.h"
 #include "processor/textformat.h"
 
-#include <stdexcept>
-#include <string>
 
 // A program as one line of text: the state version, then the twelve values in row order, each followed by the
 // separator. The editor copies and pastes these through the clipboard, also between instances.
@@ -15,29 +14,6 @@ bool validprogram (int index)
 {
     return index >= 0 && index < 20;
 }
-
-// The fields of a preset text, each ending at the next separator (the last may end with the text).
-class fieldreader
-{
-public:
-    fieldreader (const juce::String& text, char separator) : source (text.trim().toStdString()), sep (separator) {}
-
-    // The next field; empty once the text is used up, which no number conversion accepts.
-    std::string next()
-    {
-        if (position >= source.size())
-            return {};
-        const auto end = source.find (sep, position);
-        std::string field = source.substr (position, end == std::string::npos ? std::string::npos : end - position);
-        position = end == std::string::npos ? source.size() : end + 1;
-        return field;
-    }
-
-private:
-    std::string source;
-    char sep;
-    size_t position = 0;
-};
 } // namespace
 
 juce::String TWNDLAudioProcessor::get_preset (int index, char separator)
@@ -56,24 +32,20 @@ void TWNDLAudioProcessor::set_preset (const juce::String& text, int index, char 
     if (! validprogram (index))
         return;
 
-    const auto backup = get_preset (index, ',');
-    auto& program = programs[(size_t) index];
-    try
+    // Read whole before any of it is stored: the engine never sees a program half written. After a failure the
+    // program's own text is read back, which sets the current program's parameters to the same values again.
+    std::array<float, presetvaluecount> values {};
+    juce::String failure;
+    if (! presettext::read (text, separator, values, failure))
     {
-        fieldreader fields (text, separator);
-        textformat::readint (fields.next());
-        for (int i = 0; i < presetvaluecount; ++i)
-            programstore::set (program, i, textformat::readfloat (fields.next()));
-    }
-    catch (const std::exception& failure)
-    {
-        const juce::String what (failure.what());
         if (report)
-            debug (what.isEmpty() ? juce::String ("Error loading saved data")
-                                  : "Error loading saved data: " + what);
-        set_preset (backup, index, ',', false);
+            debug (failure.isEmpty() ? juce::String ("Error loading saved data") : "Error loading saved data: " + failure);
+        set_preset (get_preset (index, ','), index, ',', false);
         return;
     }
+    auto& program = programs[(size_t) index];
+    for (int i = 0; i < presetvaluecount; ++i)
+        programstore::set (program, i, values[(size_t) i]);
 
     if (index == programindex)
         for (int i = 0; i < presetvaluecount; ++i)

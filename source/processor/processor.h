@@ -50,6 +50,15 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback() override;
 
+    // Program numbers from here on name the built-in sounds (LV2 presets can only name a program): selecting one
+    // loads that sound into the current program.
+    static constexpr int firstsoundprogram = 1000;
+    // Loads built-in sound `index` (of sounds::library()) into the current program: the parameters glide to it as
+    // on a program switch, in one undo step named after the sound. False for an index that names none.
+    bool loadsound (int index);
+    // The sound last loaded while the current program still holds it unchanged, else -1.
+    int loadedsound() const;
+
     static juce::AudioProcessorValueTreeState::ParameterLayout create_parameters();
     void reseteverything();
     void setoversampling (bool on);
@@ -90,6 +99,24 @@ public:
     std::array<pluginpreset, 20> programs;
     std::array<float, presetvaluecount> glidevalues {};
     std::atomic<float> glidestage { 0.0f };
+    // Begins the unnamed undo step that follows a glide once the parameter tree has written the glide's last values
+    // into the history, which its timer does within a few tens of milliseconds: begun at once, those values would
+    // land in the unnamed step, and undoing the glide would leave the program at the glide's second-last step.
+    struct undostepcloser : juce::Timer
+    {
+        explicit undostepcloser (juce::UndoManager& u) : undo (u) {}
+        void timerCallback() override
+        {
+            stopTimer();
+            undo.beginNewTransaction();
+        }
+        juce::UndoManager& undo;
+    };
+    undostepcloser glideclose { undomanager };
+    // The built-in sound last loaded, -1 for none.
+    std::atomic<int> lastsound { -1 };
+    // Starts the glide from `previous` to the current program, its switches set at once.
+    void glidefrom (const pluginpreset& previous);
 
     std::atomic<bool> engineready { false };
     std::atomic<bool> started { false };

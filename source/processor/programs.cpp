@@ -1,6 +1,7 @@
 #include "processor/processor.h"
 
 #include "processor/programstore.h"
+#include "processor/sounds.h"
 
 // The twenty programs behind the JUCE program interface. Switching glides the parameters to the new program on a
 // 33 ms timer: each tick covers 36 % of the remaining way, and the sixteenth sets the exact values.
@@ -16,6 +17,15 @@ constexpr float glideend = 0.001f;
 bool valid (int index)
 {
     return index >= 0 && index < programcount;
+}
+
+// A program's values as they stand (automation may be writing them from the audio thread).
+pluginpreset valuesof (const pluginpreset& program)
+{
+    pluginpreset copy;
+    for (int i = 0; i < presetvaluecount; ++i)
+        copy.values[(size_t) i] = programstore::get (program, i);
+    return copy;
 }
 } // namespace
 
@@ -43,13 +53,57 @@ void TWNDLAudioProcessor::changeProgramName (int index, const juce::String& newN
 
 void TWNDLAudioProcessor::setCurrentProgram (int index)
 {
+    if (index >= firstsoundprogram)
+    {
+        loadsound (index - firstsoundprogram);
+        return;
+    }
     if (! valid (index) || index == programindex)
         return;
 
+    glideclose.stopTimer();
     undomanager.beginNewTransaction ("Changed preset to " + programs[(size_t) index].name);
+    const auto previous = valuesof (programs[(size_t) programindex.load()]);
+    programindex = index;
+    glidefrom (previous);
+}
 
+bool TWNDLAudioProcessor::loadsound (int index)
+{
+    const auto& all = sounds::library();
+    if (index < 0 || index >= (int) all.size())
+        return false;
+    const auto& s = all[(size_t) index];
+
+    // Into the current program, as a switch to a program holding the sound would: one undo step, named after it.
+    glideclose.stopTimer();
+    undomanager.beginNewTransaction ("Loaded sound " + s.name);
+    auto& program = programs[(size_t) programindex.load()];
+    const auto previous = valuesof (program);
+    for (int i = 0; i < presetvaluecount; ++i)
+        programstore::set (program, i, s.values[(size_t) i]);
+    lastsound = index;
+    glidefrom (previous);
+    return true;
+}
+
+int TWNDLAudioProcessor::loadedsound() const
+{
+    const int index = lastsound.load();
+    const auto& all = sounds::library();
+    if (index < 0 || index >= (int) all.size())
+        return -1;
+    // Ticked until a knob moves: while the current program still holds the sound's values.
+    const auto& program = programs[(size_t) programindex.load()];
+    for (int i = 0; i < presetvaluecount; ++i)
+        if (programstore::get (program, i) != all[(size_t) index].values[(size_t) i])
+            return -1;
+    return index;
+}
+
+void TWNDLAudioProcessor::glidefrom (const pluginpreset& previous)
+{
     const bool gliding = glidestage >= glideend;
-    const auto& previous = programs[(size_t) programindex.load()];
     for (int j = 0; j < presetvaluecount; ++j)
     {
         // A switch during a glide continues from the values the glide has reached.
@@ -58,9 +112,7 @@ void TWNDLAudioProcessor::setCurrentProgram (int index)
         glidefixed[(size_t) j] = false;
     }
 
-    programindex = index;
-
-    const auto& next = programs[(size_t) index];
+    const auto& next = programs[(size_t) programindex.load()];
     for (int l = 0; l < presetvaluecount; ++l)
     {
         const auto& rowinfo = paramtable.specs[(size_t) l];
@@ -96,7 +148,7 @@ void TWNDLAudioProcessor::timerCallback()
     if (last)
     {
         glidestage = 0.0f;
-        undomanager.beginNewTransaction();
+        glideclose.startTimer (100);
         stopTimer();
     }
 }

@@ -1,6 +1,7 @@
 #include "processor/processor.h"
 
 #include "processor/programstore.h"
+#include "processor/sounds.h"
 #include "processor/textformat.h"
 
 #include <optional>
@@ -100,6 +101,15 @@ void TWNDLAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void TWNDLAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     started = true;
+
+    // A VST3 preset of one of the built-in sounds holds only the sound's key: it loads into the current program as
+    // choosing it in the menu does, and every other program stays as it is. An unknown key changes nothing.
+    if (const auto key = sounds::keyofstate (statetext (data, sizeInBytes)); key.isNotEmpty())
+    {
+        if (const int index = sounds::find (key); index >= 0)
+            loadsound (index);
+        return;
+    }
 
     linereader lines (statetext (data, sizeInBytes));
 

@@ -64,6 +64,7 @@ void wavekiln_gui::draw_close()
         entry.buffer->release();
     glDeleteBuffers (1, &array_buffer);
     array_buffer = 0;
+    square_buffer = 0;
     // A context made again registers everything afresh and builds its buffers again, whatever the density; the
     // lists do not grow with every reopening.
     textures.clear();
@@ -101,7 +102,7 @@ void wavekiln_gui::init_gui()
     context.setComponentPaintingEnabled (false);
     context.setRenderer (this);
     context.attachTo (*component);
-    startTimer (33);
+    startTimer (tick_ms);
 }
 
 void wavekiln_gui::draw_begin()
@@ -154,7 +155,13 @@ void wavekiln_gui::draw_begin()
     glDisable (GL_DEPTH_TEST);
     glDisable (GL_LINE_SMOOTH);
     glBindBuffer (GL_ARRAY_BUFFER, array_buffer);
-    glBufferData (GL_ARRAY_BUFFER, sizeof (square), square, GL_DYNAMIC_DRAW);
+    // The square never changes: loaded once per buffer, not every frame (a new store for a buffer the last frame
+    // drew from can make the driver wait for that frame).
+    if (square_buffer != array_buffer)
+    {
+        glBufferData (GL_ARRAY_BUFFER, sizeof (square), square, GL_STATIC_DRAW);
+        square_buffer = array_buffer;
+    }
     glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     ++frames;
 }
@@ -213,7 +220,15 @@ void wavekiln_gui::tick()
     // No frames for a window nobody can see: hidden, minimised, or in a host window the host has hidden.
     auto* peer = component->getPeer();
     if (peer == nullptr || ! component->isShowing() || ! wavekiln_x11::viewable (*peer))
+    {
+        // Nobody to draw for: look again a few times a second rather than thirty, so a hidden editor leaves the
+        // host's threads asleep.
+        if (getTimerInterval() != unseen_tick_ms)
+            startTimer (unseen_tick_ms);
         return;
+    }
+    if (getTimerInterval() != tick_ms)
+        startTimer (tick_ms);
     if (++ticks_since_frame < ticks_per_frame (frame_cost.load(), (float) getTimerInterval()))
         return;
     ticks_since_frame = 0;
@@ -222,9 +237,11 @@ void wavekiln_gui::tick()
 
 int wavekiln_gui::ticks_per_frame (float cost, float tickms)
 {
-    if (! (cost > 0.25f * tickms))
+    // A software renderer spreads each frame over the machine's cores: a frame that takes a tenth of the tick keeps
+    // about a fifth of a core busy at a frame every tick. A GPU draws one in a small part of that and keeps every tick.
+    if (! (cost > 0.09f * tickms))
         return 1;
-    return cost > 0.5f * tickms ? 3 : 2;
+    return cost > 0.25f * tickms ? 3 : 2;
 }
 
 void wavekiln_gui::shutdown()

@@ -81,6 +81,8 @@ public:
     juce::OpenGLContext context;
     GLuint array_buffer = 0;
     float square[8] = { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f };
+    // The buffer the square was last loaded into (GL thread).
+    GLuint square_buffer = 0;
     std::atomic<float> last_render_scale { -10.0f };
     std::atomic<float> last_dpi { -10.0f };
     std::atomic<float> dpi { -10.0f };
@@ -109,9 +111,11 @@ public:
     // What recent frames took on the GL thread, from the first pass to the finished picture, in milliseconds.
     std::atomic<float> frame_cost { 0.0f };
 
-    // One frame every how many ticks: every tick while a frame takes under a quarter of one, every second or third
-    // tick where frames cost more (software rendering), so that drawing takes a bounded share of the machine.
+    // One frame every how many ticks: every tick while a frame takes under about a tenth of one, every second tick
+    // up to a quarter, every third beyond (software rendering), so that drawing takes a bounded share of the machine.
     static int ticks_per_frame (float cost, float tickms);
+    // The timer's period while the editor can be seen, and while it cannot.
+    static constexpr int tick_ms = 33, unseen_tick_ms = 250;
     // The window's size in logical pixels as the message thread last set it, for the GL thread.
     std::atomic<int> window_width { 0 }, window_height { 0 };
 

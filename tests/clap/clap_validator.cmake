@@ -3,6 +3,7 @@
 # parameter, the randomize switch too, and expect it back after a reload, while no state holds it; and setting it
 # through a block randomizes the instance (on the main thread), which the same value set through flush on an
 # instance without an engine does not.
+cmake_policy(SET CMP0057 NEW)
 if(NOT EXISTS "${VALIDATOR}")
     message("clap-validator is not beside the project: skipped")
     return()
@@ -17,6 +18,9 @@ endif()
 
 set(unexpected "")
 set(counted 0)
+# The built-in sounds are found through the preset-discovery factory and loaded through preset-load: those tests
+# must run and pass, not be skipped.
+set(presettests preset-discovery-crawl preset-discovery-descriptor-consistency preset-discovery-load)
 foreach(group plugin-library-tests plugin-tests)
     string(JSON owners LENGTH "${json}" ${group})
     if(owners EQUAL 0)
@@ -31,6 +35,9 @@ foreach(group plugin-library-tests plugin-tests)
             math(EXPR counted "${counted} + 1")
             string(JSON name GET "${json}" ${group} "${owner}" ${t} name)
             string(JSON code GET "${json}" ${group} "${owner}" ${t} status code)
+            if(name IN_LIST presettests AND code STREQUAL "success")
+                list(REMOVE_ITEM presettests ${name})
+            endif()
             if(code STREQUAL "success" OR code STREQUAL "skipped")
                 continue()
             endif()
@@ -56,6 +63,9 @@ endforeach()
 if(counted EQUAL 0)
     message(FATAL_ERROR "clap-validator ran no tests\n${log}")
 endif()
+foreach(name IN LISTS presettests)
+    string(APPEND unexpected "\n${name} did not pass")
+endforeach()
 if(unexpected)
     message(FATAL_ERROR "clap-validator:${unexpected}")
 endif()

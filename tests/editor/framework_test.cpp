@@ -218,7 +218,7 @@ TEST (framework, an_image_that_does_not_decode_leaves_its_texture_empty)
 TEST (framework, costly_frames_come_every_second_or_third_tick)
 {
     const std::pair<float, int> cases[] = {
-        { 0.0f, 1 }, { 1.0f, 1 }, { 8.25f, 1 }, { 8.9f, 2 }, { 16.5f, 2 }, { 17.0f, 3 }, { 120.0f, 3 },
+        { 0.0f, 1 }, { 1.0f, 1 }, { 2.9f, 1 }, { 3.1f, 2 }, { 8.25f, 2 }, { 8.5f, 3 }, { 120.0f, 3 },
         { std::numeric_limits<float>::quiet_NaN(), 1 },
     };
     for (const auto& [cost, every] : cases)
@@ -260,12 +260,14 @@ TEST (framework, an_editor_nobody_can_see_draws_no_frames)
     XSync (display, False);
     nonecome ("the host's window unmapped");
     EXPECT_TRUE (e.isShowing()) << "as JUCE sees it";
+    EXPECT_EQ (e.getTimerInterval(), wavekiln_gui::unseen_tick_ms) << "and it looks again only a few times a second";
 
     XMapWindow (display, host);
     XSync (display, False);
     const int shown = e.renders.load();
     settle ([&] { return e.renders.load() > shown + 3; });
     EXPECT_GT (e.renders.load(), shown + 3) << "frames again once it can be seen";
+    EXPECT_EQ (e.getTimerInterval(), wavekiln_gui::tick_ms);
 
     e.setVisible (false);
     nonecome ("hidden through JUCE");

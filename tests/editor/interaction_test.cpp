@@ -3,6 +3,7 @@
 // the editor's timer. Driven with JUCE mouse events on an editor that has drawn its first frame (Xvfb with Mesa).
 #include "editor/knobtable.h"
 #include "editorview.h"
+#include "processor/sounds.h"
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,52 @@ TEST_F (interaction, a_drag_is_one_undo_step_and_a_gesture_for_the_host)
     processor.removeListener (&seen);
 }
 
+// A sound chosen from the menu glides in and is ticked until a knob moves; one undo leaves the program as it was.
+TEST_F (interaction, a_sound_from_the_menu)
+{
+    open();
+    editor().hover = -1;
+    const auto soundmenu = [this] {
+        std::vector<juce::PopupMenu::Item> found;
+        const auto whole = editor().buildmenu();
+        for (juce::PopupMenu::MenuItemIterator i (whole); i.next();)
+            if (i.getItem().text == "'Sounds")
+                for (juce::PopupMenu::MenuItemIterator j (*i.getItem().subMenu); j.next();)
+                    found.push_back (j.getItem());
+        return found;
+    };
+    const auto ticked = [&] {
+        juce::StringArray names;
+        for (const auto& item : soundmenu())
+            if (item.isTicked)
+                names.add (item.text);
+        return names;
+    };
+    const auto before = processor.get_preset (0, ',');
+    auto menu = soundmenu();
+    ASSERT_EQ (menu.size(), sounds::library().size());
+    EXPECT_TRUE (ticked().isEmpty());
+    const auto chosen = std::find_if (menu.begin(), menu.end(), [] (const auto& item) { return item.text == "'Reverse Swell"; });
+    ASSERT_NE (chosen, menu.end());
+
+    editor().menuresult (chosen->itemID);
+    editorview::pump (900);
+    EXPECT_FLOAT_EQ (real ("reverse"), 1.0f);
+    EXPECT_EQ (ticked(), juce::StringArray ("'Reverse Swell"));
+    EXPECT_EQ (processor.undomanager.getUndoDescription(), "Loaded sound Reverse Swell");
+
+    ASSERT_TRUE (processor.undomanager.undo());
+    editorview::pump (100);
+    EXPECT_EQ (processor.get_preset (0, ','), before);
+    EXPECT_TRUE (ticked().isEmpty());
+
+    editor().menuresult (chosen->itemID);
+    editorview::pump (900);
+    EXPECT_EQ (ticked().size(), 1);
+    set ("wet", 0.9f);
+    EXPECT_TRUE (ticked().isEmpty()) << "a knob moved";
+}
+
 TEST_F (interaction, the_menu)
 {
     open();
@@ -344,11 +391,11 @@ TEST_F (interaction, the_menu)
         return found;
     };
 
-    // On empty space: the three actions and the scales, no help.
+    // On empty space: the three actions, the scales and the sounds, no help.
     juce::SystemClipboard::copyTextToClipboard ("not a preset");
     editor().hover = -1;
     auto main = items (editor().buildmenu());
-    ASSERT_EQ (main.size(), 5u);
+    ASSERT_EQ (main.size(), 6u);
     EXPECT_EQ (main[0].text, "'Copy preset");
     EXPECT_EQ (main[1].text, "'Paste preset");
     EXPECT_FALSE (main[1].isEnabled) << "the clipboard holds no preset";
@@ -363,6 +410,9 @@ TEST_F (interaction, the_menu)
     EXPECT_EQ (scales[1].text, "125%");
     EXPECT_TRUE (scales[0].isTicked);
     EXPECT_FALSE (scales[1].isTicked);
+    EXPECT_EQ (main[5].text, "'Sounds");
+    ASSERT_NE (main[5].subMenu, nullptr);
+    EXPECT_EQ (items (*main[5].subMenu).size(), sounds::library().size());
 
     // On a display of density 2 the list starts at half size; percentages round halves up.
     editor().ui_scales.replace ({ 0.5f, 0.625f, 0.75f }, 1, 0.5f);
@@ -377,14 +427,14 @@ TEST_F (interaction, the_menu)
     // On the hold switch: its help text at the foot, wrapped, in lines narrower than the menu's limit.
     editor().hover = -4;
     main = items (editor().buildmenu());
-    ASSERT_EQ (main.size(), 7u);
-    EXPECT_TRUE (main[5].isSeparator);
-    EXPECT_FALSE (main[6].isEnabled);
-    EXPECT_EQ (main[6].text.replaceCharacter ('\n', ' '),
+    ASSERT_EQ (main.size(), 8u);
+    EXPECT_TRUE (main[6].isSeparator);
+    EXPECT_FALSE (main[7].isEnabled);
+    EXPECT_EQ (main[7].text.replaceCharacter ('\n', ' '),
                "'Disables input and sets feedback to 100%, thus holding the current sound until disabled.");
     LookNFeel look;
     const auto font = look.getPopupMenuFont();
-    for (const auto& line : juce::StringArray::fromLines (main[6].text.substring (1)))
+    for (const auto& line : juce::StringArray::fromLines (main[7].text.substring (1)))
     {
         EXPECT_LT (font.getStringWidthFloat (line), 150.0f) << line;
         EXPECT_FALSE (line.startsWithChar (' ')) << line;

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <set>
 
 namespace
 {
@@ -268,6 +270,126 @@ TEST_F (picture, ping_pong_splits_the_echo_between_the_channels)
             EXPECT_GT (drifting, 3 * staying);
         }
     }
+}
+
+// The echo step runs a program made for the settings at hand (a software renderer pays for every branch it
+// skips), and the composition reads whole texels where the buffers match the window: for each setting that chooses
+// a variant, the settled picture is what the whole programs draw, pixel for pixel.
+TEST_F (picture, each_program_variant_draws_what_the_whole_program_draws)
+{
+    struct setting
+    {
+        float chew, pingpong, post, lowpass;
+    };
+    const setting settings[] = {
+        { 0.0f, 0.0f, 1.0f, 0.0f },  { 0.4f, 0.0f, 1.0f, 0.0f }, { 0.0f, 0.6f, 1.0f, 0.0f },
+        { 0.0f, -0.6f, 0.0f, 0.0f }, { 0.0f, 0.0f, 1.0f, 0.5f }, { 0.4f, 0.6f, 0.0f, 0.5f },
+    };
+    set ("time", 0.6f);
+    set ("modamp", 0.0f);
+    set ("feedback", 0.7f);
+    set ("wet", 1.0f);
+    frames (1);
+    view->editor().pinnedclock = 0;
+    const juce::Rectangle<int> scene (0, 0, 507, 465);
+    std::set<int> variants;
+    for (const auto& s : settings)
+    {
+        set ("chew", s.chew);
+        set ("pingpong", s.pingpong);
+        set ("pingpostfeedback", s.post);
+        set ("lowpass", s.lowpass);
+        const auto settled = [&] (bool whole) {
+            view->editor().wholeprograms = whole;
+            // 0.7 to the 25th power leaves less than half a step of 8 bits of what came before.
+            frames (25);
+            return frames (1);
+        };
+        const auto whole = settled (true), variant = settled (false);
+        variants.insert (view->editor().lastechovariant.load());
+        int differ = 0;
+        for (int y = scene.getY(); y < scene.getBottom(); ++y)
+            for (int x = scene.getX(); x < scene.getRight(); ++x)
+                differ += whole.getPixelAt (x, y) != variant.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differ, 0) << "chew " << s.chew << ", ping-pong " << s.pingpong << ", post " << s.post
+                              << ", lowpass " << s.lowpass;
+    }
+    EXPECT_EQ (variants, (std::set<int> { 0, 1, 2, 4, 7 })) << "every setting chose its own variant";
+    EXPECT_EQ (view->editor().lastcomposevariant.load(), 1) << "at scale 1 the buffers match the window";
+}
+
+// An editor left alone keeps what it drew: once the echo stops changing, frames draw neither the foreground nor an
+// echo step, and their picture is the one every pass would draw. Whatever the picture shows changing draws again.
+TEST_F (picture, a_picture_left_alone_is_kept_and_whatever_changes_draws_again)
+{
+    set ("modamp", 0.0f);
+    set ("wet", 1.0f);
+    frames (1);
+    auto& e = view->editor();
+    e.pinnedclock = 0;
+    const auto drawn = [&e] { return std::pair { e.foregrounddraws.load(), e.echosteps.load() }; };
+    const juce::Rectangle<int> scene (0, 0, 507, 465);
+    const auto samescene = [&] (const juce::Image& a, const juce::Image& b) {
+        for (int y = scene.getY(); y < scene.getBottom(); ++y)
+            for (int x = scene.getX(); x < scene.getRight(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    frames (40);
+    const auto settled = drawn();
+    const auto kept = frames (10);
+    EXPECT_EQ (drawn(), settled) << "ten frames of a settled picture drew nothing again";
+    e.everypass = true;
+    const auto whole = frames (3);
+    EXPECT_GT (drawn().second, settled.second);
+    EXPECT_TRUE (samescene (kept, whole)) << "the kept picture is what every pass draws";
+    e.everypass = false;
+
+    struct change
+    {
+        const char* what;
+        std::function<void()> make;
+        bool foreground;
+    };
+    const change changes[] = {
+        { "a knob", [&] { set ("pitch", 5.0f); }, true },
+        { "the pointer over a knob", [&] { e.hover = 3; }, true },
+        { "the clock's second", [&] { e.pinnedclock = 1000; }, true },
+        { "the hold switch", [&] { e.holdstate = true; }, true },
+        { "the LFO's offset", [&] { processor.modoffset = 0.05f; }, false },
+    };
+    for (const auto& c : changes)
+    {
+        frames (40);
+        const auto before = drawn();
+        frames (3);
+        ASSERT_EQ (drawn(), before) << "settled before " << c.what;
+        c.make();
+        frames (3);
+        EXPECT_EQ (drawn().first > before.first, c.foreground) << c.what;
+        EXPECT_GT (drawn().second, before.second) << c.what << " steps the echo";
+    }
+
+    // Sound that stops: the labels bounce, then come to rest within seconds and the picture is kept again.
+    processor.levelsum = 0.5f;
+    processor.levelcount = 1;
+    frames (3);
+    const auto bounced = drawn();
+    frames (150);
+    const auto resting = drawn();
+    frames (10);
+    EXPECT_GT (resting.first, bounced.first + 10) << "the labels bounced";
+    EXPECT_EQ (drawn(), resting) << "and came to rest";
+
+    // An echo that turns by the pitch and never fades keeps stepping.
+    set ("feedback", 1.0f);
+    set ("pitch", 12.0f);
+    frames (60);
+    const auto turning = drawn();
+    frames (10);
+    EXPECT_GE (drawn().second - turning.second, 9);
 }
 
 TEST_F (picture, the_editor_lives_through_many_openings)

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <lv2/core/lv2.h>
+#include <lv2/presets/presets.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
 #include <memory>
 
 namespace
@@ -128,4 +134,56 @@ TEST_F (lv2, the_host_learns_every_parameter_value_from_the_plugin)
         ASSERT_NE (found, delay.announced.end()) << id << " was not announced after the restore";
         EXPECT_NEAR (found->second, value, 1e-6f) << id;
     }
+}
+
+// The designed sounds are presets of the bundle, beside the programs: a host lists each by its name, and restoring
+// one moves the parameters to the sound (the way choosing it in the editor does, gliding there).
+TEST_F (lv2, every_designed_sound_is_a_preset_that_moves_the_parameters)
+{
+    std::set<std::string> names;
+    LilvNode* presetclass = lilv_new_uri (h.world, LV2_PRESETS__Preset);
+    LilvNodes* presets = lilv_plugin_get_related (plugin, presetclass);
+    lilv_node_free (presetclass);
+    LilvNode* label = lilv_new_uri (h.world, LILV_NS_RDFS "label");
+    LILV_FOREACH (nodes, i, presets)
+    {
+        const LilvNode* preset = lilv_nodes_get (presets, i);
+        lilv_world_load_resource (h.world, preset);
+        if (LilvNode* name = lilv_world_get (h.world, preset, label, nullptr))
+        {
+            names.insert (lilv_node_as_string (name));
+            lilv_node_free (name);
+        }
+    }
+    lilv_node_free (label);
+    lilv_nodes_free (presets);
+
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator (TWNDL_SOUNDS_DIR))
+    {
+        if (entry.path().extension() != ".sound")
+            continue;
+        ++files;
+        std::ifstream in (entry.path());
+        std::string line;
+        std::getline (in, line);
+        const std::string name = line.substr (line.find (':') + 2);
+        EXPECT_EQ (names.count (name), 1u) << name << " is not a preset of the bundle";
+    }
+    EXPECT_GE (files, 24);
+    EXPECT_EQ (names.count ("Program 1"), 1u) << "the programs stay listed";
+
+    lv2host::instance delay (h, plugin, {}, {});
+    repeats (delay, 1, false);
+    delay.announced.clear();
+    delay.restorepreset (uri + ":sound-octave-fall");
+    // The glide runs on the plug-in's own timer for about half a second.
+    for (int b = 0; b < 60; ++b)
+    {
+        repeats (delay, 1, false);
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    const auto pitch = delay.announced.find (parameter ("pitch"));
+    ASSERT_NE (pitch, delay.announced.end()) << "the pitch never moved";
+    EXPECT_NEAR (pitch->second, -12.0f, 1e-4f);
 }

@@ -4,6 +4,7 @@
 // and without parameter changes. Locks are not counted here: the host side (JUCE's own hosting) takes some of its
 // own in every block.
 #include "probes.h"
+#include "vst3plugin.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,13 +16,8 @@
 
 TEST (realtime, vst3_process_allocates_and_calls_nothing)
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, TWNDL_VST3_PATH);
-    ASSERT_EQ (found.size(), 1);
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
-    ASSERT_NE (plugin, nullptr) << error;
+    auto plugin = loadvst3 (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
     auto& parameters = plugin->getParameters();
     ASSERT_GE (parameters.size(), 12); // ours in host order, then the wrapper's bypass and program
 

@@ -283,6 +283,7 @@ void instance::pump (int milliseconds)
         const double spent = std::max (0.0, wall - (runqueueseconds() - queuedbefore));
         secondsinside += spent;
         longestcallback = std::max (longestcallback, spent);
+        callbackseconds.push_back (spent);
     };
     // When a timer is next due; a timer registered since the last look is due a period from now.
     const auto duefor = [this] (clap_id id, uint32_t period) -> clock::time_point& {

@@ -95,6 +95,7 @@ public:
     // the time it ran and the time it waited.
     double secondsinside = 0.0;
     double longestcallback = 0.0;
+    std::vector<double> callbackseconds;
 
     // What the plug-in told the host.
     std::vector<int> watchedfds;

@@ -87,8 +87,8 @@ int main (int argc, char** argv)
         std::cout << usage();
         return 0;
     }
-    if (options->preset)
-        return fail ("a preset text is the plug-in's own; set its parameters with --set");
+    if (options->preset || options->sound)
+        return fail ("preset texts and sounds are the plug-in's own; set its parameters with --set");
 
     auto input = renderinput (*options, why);
     if (! input)

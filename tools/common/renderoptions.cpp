@@ -61,12 +61,12 @@ std::optional<renderoptions> parserenderoptions (const std::vector<std::string>&
             }
             o.set.emplace_back (id, assignment.fromFirstOccurrenceOf ("=", false, false).trim());
         }
-        else if (a == "--preset")
+        else if (a == "--preset" || a == "--sound")
         {
             const auto v = value();
             if (! v)
                 return std::nullopt;
-            o.preset = juce::String (*v);
+            (a == "--preset" ? o.preset : o.sound) = juce::String (*v);
         }
         else if (a == "--block" || a == "--tail" || a == "--rate")
         {
@@ -156,6 +156,7 @@ juce::String renderusage (const juce::String& program)
            "without INPUT, renders the built-in demo phrase.\n"
            "  --set ID=TEXT    set a parameter by the text the host shows (repeatable), e.g. --set time=500ms\n"
            "  --preset TEXT    a preset text, e.g. \"1,0.32,0,0.15,0.5,0,1,0.5,0,0,0,0.3,0.4,\" (before any --set)\n"
+           "  --sound NAME     one of the built-in sounds, e.g. --sound \"Tape Wobble\" (before any --set)\n"
            "  --block N        samples per block, 1 to 65536 (default 512)\n"
            "  --tail SECONDS   extra output after the input ends (default 0; 6 for the demo)\n"
            "  --rate HZ        sample rate of the demo (default 48000)\n"

@@ -15,6 +15,7 @@ struct renderoptions
     juce::File output;
     std::vector<std::pair<juce::String, juce::String>> set; // parameter id, host text, in the order given
     std::optional<juce::String> preset;
+    std::optional<juce::String> sound;                     // a built-in sound, by name
     int block = 512;
     double tail = 0.0;                                     // seconds of output after the input ends
     double rate = 48000.0;                                 // the demo's sample rate

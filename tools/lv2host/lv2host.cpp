@@ -220,6 +220,18 @@ void instance::restorestring (const std::string& text)
         throw std::runtime_error ("failed to restore its state");
 }
 
+void instance::restorepreset (const std::string& preseturi)
+{
+    LilvNode* preset = lilv_new_uri (h.world, preseturi.c_str());
+    lilv_world_load_resource (h.world, preset);
+    LilvState* state = lilv_state_new_from_world (h.world, &h.map, preset);
+    lilv_node_free (preset);
+    if (state == nullptr)
+        throw std::runtime_error ("no preset " + preseturi);
+    lilv_state_restore (state, handle, nullptr, nullptr, 0, h.features.data());
+    lilv_state_free (state);
+}
+
 void instance::forgepending()
 {
     const LV2_URID set = h.id (LV2_PATCH__Set), property = h.id (LV2_PATCH__property), value = h.id (LV2_PATCH__value);

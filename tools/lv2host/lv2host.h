@@ -87,6 +87,8 @@ public:
     // that string given back to it through its state interface, as a host restoring a session does.
     std::string savedstring();
     void restorestring (const std::string& text);
+    // A preset of the plug-in's bundle (by its URI) restored through lilv, as a host's preset menu does.
+    void restorepreset (const std::string& preseturi);
 
     // The values of the plug-in's parameters (URI to value) it has announced on its output port so far.
     std::unordered_map<std::string, float> announced;

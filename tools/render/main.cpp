@@ -4,6 +4,7 @@
 #include "../common/renderoptions.h"
 #include "../common/wavfile.h"
 #include "processor/processor.h"
+#include "processor/sounds.h"
 
 #include <iostream>
 
@@ -42,6 +43,18 @@ int main (int argc, char** argv)
         for (int i = 0; i < demosettingcount; ++i)
             setting.emplace_back (demosetting[i][0], demosetting[i][1]);
         render::setparameters (processor, setting, error);
+    }
+    if (options->sound)
+    {
+        const int index = sounds::find (*options->sound);
+        if (index < 0)
+        {
+            juce::StringArray names;
+            for (const auto& s : sounds::library())
+                names.add (s.name);
+            return fail ("no sound named '" + *options->sound + "'; the sounds are: " + names.joinIntoString (", "));
+        }
+        processor.set_preset (sounds::library()[(size_t) index].preset, processor.getCurrentProgram(), ',', false);
     }
     if (options->preset)
     {

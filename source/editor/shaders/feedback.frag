@@ -30,17 +30,28 @@ vec4 sample(in sampler2D tex, in vec2 puv) {
 	if(puv.x < 0 || puv.x > 1 || puv.y < 0 || puv.y > 1) return vec4(0,0,0,1);
 	else return texture(tex,puv)*min(puv.x*res.x,1)*min(puv.y*res.y,1)*min((1-puv.x)*res.x,1)*min((1-puv.y)*res.y,1);
 }
+// Compiled in variants: a software renderer runs both sides of every branch, so what a setting leaves out is left
+// out of the program. CHEW: the chew knob is up. SPLIT: the two sides read different places (ping-pong off centre).
+// LOWPASS: the lowpass knob is up. Each variant draws what the whole program draws for the settings it serves.
 void main(){
 	vec2 nuv = uv;
-	if(chew > 0) nuv += vec2(noise(ruv*4),noise((ruv+2)*4))*chew;
+#ifdef CHEW
+	nuv += vec2(noise(ruv*4),noise((ruv+2)*4))*chew;
+#endif
 	vec2 col1 = sample(maintex,nuv+vec2(time.x*ratio,time.x)).rg;
+#ifdef SPLIT
 	vec2 col2 = sample(maintex,nuv+vec2(time.y*ratio,time.y)).rg;
+#else
+	vec2 col2 = col1;
+#endif
 	fragColor   = sample(feedbacktex,nuv+vec2(time.z*ratio,time.z));
+#if defined(SPLIT) || defined(LOWPASS)
 	fragColor.g = sample(feedbacktex,nuv+vec2((time.w-.004*lowpass)*ratio,time.w)).g;
-	if(lowpass > 0) {
-		fragColor.r = fragColor.r*.5+sample(feedbacktex,nuv+vec2((time.z+.008*lowpass)*ratio,time.z)).r*.5;
-		fragColor.g = fragColor.g*.5+sample(feedbacktex,nuv+vec2((time.w+.004*lowpass)*ratio,time.w)).g*.5;
-		fragColor.b = fragColor.b*.5+sample(feedbacktex,nuv+vec2((time.z-.008*lowpass)*ratio,time.z)).b*.5;
-	}
+#endif
+#ifdef LOWPASS
+	fragColor.r = fragColor.r*.5+sample(feedbacktex,nuv+vec2((time.z+.008*lowpass)*ratio,time.z)).r*.5;
+	fragColor.g = fragColor.g*.5+sample(feedbacktex,nuv+vec2((time.w+.004*lowpass)*ratio,time.w)).g*.5;
+	fragColor.b = fragColor.b*.5+sample(feedbacktex,nuv+vec2((time.z-.008*lowpass)*ratio,time.z)).b*.5;
+#endif
 	fragColor   = vec4(vec3(col1.r,col2.r,col1.r)*vec3(col1.g,col2.g,col1.g)+(1-vec3(col1.g,col2.g,col1.g))*feedback*fragColor.rgb,1);
 }

@@ -1,0 +1,88 @@
+#include "processor/sounds.h"
+
+#include "processor/presettext.h"
+#include "sounds_data.h"
+
+#include <algorithm>
+
+std::optional<sound> sounds::parse (const juce::String& key, const juce::String& text, juce::String& error)
+{
+    auto lines = juce::StringArray::fromLines (text.trim());
+    lines.removeEmptyStrings();
+    sound s;
+    s.key = key;
+    const std::pair<const char*, juce::String*> fields[] = {
+        { "name", &s.name }, { "description", &s.description }, { "preset", &s.preset }
+    };
+    if (lines.size() != 3)
+    {
+        error = key + ": three lines expected (name, description, preset), " + juce::String (lines.size()) + " found";
+        return std::nullopt;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        const juce::String prefix = juce::String (fields[i].first) + ":";
+        if (! lines[i].startsWith (prefix) || lines[i].substring (prefix.length()).trim().isEmpty())
+        {
+            error = key + ": line " + juce::String (i + 1) + " must be '" + prefix + " ...'";
+            return std::nullopt;
+        }
+        *fields[i].second = lines[i].substring (prefix.length()).trim();
+    }
+    juce::String failure;
+    if (! presettext::read (s.preset, ',', s.values, failure))
+    {
+        error = key + ": the preset text does not read (" + failure + ")";
+        return std::nullopt;
+    }
+    return s;
+}
+
+const std::vector<sound>& sounds::library()
+{
+    static const std::vector<sound> all = [] {
+        std::vector<std::pair<juce::String, juce::String>> files;
+        for (int i = 0; i < soundfiles::namedResourceListSize; ++i)
+        {
+            int size = 0;
+            const char* data = soundfiles::getNamedResource (soundfiles::namedResourceList[i], size);
+            files.emplace_back (juce::String (soundfiles::originalFilenames[i]).upToLastOccurrenceOf (".", false, false),
+                                juce::String::fromUTF8 (data, size));
+        }
+        std::sort (files.begin(), files.end());
+        std::vector<sound> parsed;
+        for (const auto& [key, text] : files)
+        {
+            juce::String error;
+            // The files are checked by the tests; one that does not read is left out rather than shown broken.
+            if (auto s = parse (key, text, error))
+                parsed.push_back (std::move (*s));
+        }
+        return parsed;
+    }();
+    return all;
+}
+
+namespace
+{
+const std::string stateprefix = "TWNDL sound ";
+}
+
+std::string sounds::stateof (const sound& s)
+{
+    return stateprefix + s.key.toStdString() + "\n";
+}
+
+juce::String sounds::keyofstate (const std::string& state)
+{
+    return state.rfind (stateprefix, 0) == 0 ? juce::String (state.substr (stateprefix.size())).trim() : juce::String();
+}
+
+int sounds::find (const juce::String& name)
+{
+    const auto& all = library();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].name.equalsIgnoreCase (name.trim()) || all[i].key.equalsIgnoreCase (name.trim()))
+            return (int) i;
+    return -1;
+}

@@ -1,0 +1,228 @@
+// The designed sounds: every file reads and names a sound of its own, each loads like a program switch and is
+// undone in one step, and rendered from the demo phrase they are sound, and no two alike.
+#include "processor/sounds.h"
+#include "demo.h"
+#include "editorview.h"
+#include "processor_fixture.h"
+#include "render.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+namespace
+{
+struct soundload : processorfixture, testing::Test
+{
+    std::array<float, presetvaluecount> program() const
+    {
+        std::array<float, presetvaluecount> v {};
+        for (int i = 0; i < presetvaluecount; ++i)
+            v[(size_t) i] = processor->programs[(size_t) processor->getCurrentProgram()].values[(size_t) i];
+        return v;
+    }
+};
+} // namespace
+
+TEST (sounds, every_file_reads_names_a_sound_of_its_own_and_survives_copy_and_paste)
+{
+    const auto files = juce::File (TWNDL_SOUNDS_DIR).findChildFiles (juce::File::findFiles, false, "*.sound");
+    ASSERT_GE (files.size(), 24);
+    const auto& library = sounds::library();
+    EXPECT_EQ ((int) library.size(), files.size()) << "every file is built in";
+
+    std::set<juce::String> names;
+    TWNDLAudioProcessor processor;
+    for (const auto& file : files)
+    {
+        juce::String error;
+        const auto s = sounds::parse (file.getFileNameWithoutExtension(), file.loadFileAsString(), error);
+        ASSERT_TRUE (s.has_value()) << error;
+        EXPECT_TRUE (names.insert (s->name.toLowerCase()).second) << "two sounds named " << s->name;
+        EXPECT_FALSE (s->name.startsWithIgnoreCase ("Program")) << "no sound passes for one of the user's programs";
+        EXPECT_LE (s->description.length(), 90) << s->name;
+        EXPECT_TRUE (processor.is_valid_preset_string (s->preset, ',')) << s->name;
+        EXPECT_EQ (sounds::find (s->name), sounds::find (file.getFileNameWithoutExtension())) << s->name;
+        EXPECT_GE (sounds::find (s->name), 0) << s->name;
+
+        // Pasted into a program and copied back, the same text.
+        processor.set_preset (s->preset, 3, ',', false);
+        EXPECT_EQ (processor.get_preset (3, ','), s->preset) << s->name;
+    }
+}
+
+TEST (sounds, a_file_that_does_not_read_says_why)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "name: A\ndescription: B.\n", "three lines" },
+        { "description: B.\nname: A\npreset: 1,0.3,0,0,0.5,0,1,0.5,0,0,0,0.3,0.4,\n", "line 1" },
+        { "name: \ndescription: B.\npreset: 1,0.3,0,0,0.5,0,1,0.5,0,0,0,0.3,0.4,\n", "line 1" },
+        { "name: A\ndescription: B.\npreset: 1,0.3,0,0,0.5,\n", "does not read" },
+        { "name: A\ndescription: B.\npreset: 1,x,0,0,0.5,0,1,0.5,0,0,0,0.3,0.4,\n", "does not read" },
+    };
+    for (const auto& [text, why] : cases)
+    {
+        juce::String error;
+        EXPECT_FALSE (sounds::parse ("k", text, error).has_value()) << text;
+        EXPECT_TRUE (error.contains (why)) << text << " gave: " << error;
+    }
+    juce::String error;
+    const auto s = sounds::parse ("k", "name: A b\r\ndescription: Some words.\r\npreset: 1,0.3,0,0,0.5,0,1,0.5,0,0,0,0.3,0.4,\r\n", error);
+    ASSERT_TRUE (s.has_value()) << error;
+    EXPECT_EQ (s->name, "A b");
+    EXPECT_FLOAT_EQ (s->values[0], 0.3f);
+}
+
+TEST_F (soundload, a_sound_glides_in_like_a_program_and_one_undo_takes_it_back)
+{
+    // The glide runs on the processor's timer and the undo history is written from the parameter tree's: both run
+    // in the message loop, as in a host.
+    const auto run = [] (int ms) { editorview::pump (ms); };
+    auto& p = *processor;
+    run (50);
+    p.undomanager.clearUndoHistory();
+    const int index = sounds::find ("Octave Fall");
+    ASSERT_GE (index, 0);
+    const auto& s = sounds::library()[(size_t) index];
+    const auto before = program();
+    const auto beforetext = p.get_preset (0, ',');
+    EXPECT_EQ (p.loadedsound(), -1);
+
+    ASSERT_TRUE (p.loadsound (index));
+    EXPECT_TRUE (p.isTimerRunning()) << "the parameters glide";
+    EXPECT_FLOAT_EQ (real ("pitch"), 0.0f) << "not at once";
+    run (250);
+    EXPECT_LT (real ("pitch"), -1.0f) << "on their way";
+    EXPECT_GT (real ("pitch"), -12.0f);
+    run (700);
+    EXPECT_FALSE (p.isTimerRunning());
+    for (int i = 0; i < presetvaluecount; ++i)
+        EXPECT_FLOAT_EQ (program()[(size_t) i], s.values[(size_t) i]) << "row " << i;
+    EXPECT_FLOAT_EQ (real ("pitch"), -12.0f);
+    EXPECT_EQ (p.loadedsound(), index) << "ticked in the menu";
+    EXPECT_EQ (p.undomanager.getUndoDescription(), "Loaded sound Octave Fall");
+
+    ASSERT_TRUE (p.undomanager.undo());
+    run (100);
+    EXPECT_EQ (p.get_preset (0, ','), beforetext) << "one undo leaves the program as it was";
+    for (int i = 0; i < presetvaluecount; ++i)
+        EXPECT_NEAR (program()[(size_t) i], before[(size_t) i], 1e-6f) << "row " << i;
+    EXPECT_FLOAT_EQ (real ("pitch"), 0.0f);
+    EXPECT_EQ (p.loadedsound(), -1);
+
+    // Loaded again, the tick stays until a knob moves.
+    ASSERT_TRUE (p.loadsound (index));
+    run (900);
+    EXPECT_EQ (p.loadedsound(), index);
+    set ("feedback", 0.2f);
+    EXPECT_EQ (p.loadedsound(), -1);
+
+    EXPECT_FALSE (p.loadsound (-1));
+    EXPECT_FALSE (p.loadsound ((int) sounds::library().size()));
+}
+
+namespace
+{
+// A render's fingerprint: the loudness envelope of the sum and of the difference of the channels (dB in 50 ms
+// frames) and the spectrum in sixteen bands an octave-third wide and more (dB, relative to its total).
+struct fingerprint
+{
+    std::vector<double> mid, side, bands;
+
+    explicit fingerprint (const juce::AudioBuffer<float>& audio, double rate)
+    {
+        const int frame = (int) (0.05 * rate);
+        for (int start = 0; start + frame <= audio.getNumSamples(); start += frame)
+        {
+            double m = 0.0, s = 0.0;
+            for (int i = start; i < start + frame; ++i)
+            {
+                const double l = audio.getSample (0, i), r = audio.getSample (1, i);
+                m += (l + r) * (l + r);
+                s += (l - r) * (l - r);
+            }
+            mid.push_back (10.0 * std::log10 (m / frame + 1e-10));
+            side.push_back (10.0 * std::log10 (s / frame + 1e-10));
+        }
+
+        constexpr int order = 12, size = 1 << order;
+        juce::dsp::FFT fft (order);
+        std::vector<double> energy (16, 1e-12);
+        std::vector<float> data (2 * size);
+        for (int start = 0; start + size <= audio.getNumSamples(); start += audio.getNumSamples() / 24)
+        {
+            std::fill (data.begin(), data.end(), 0.0f);
+            for (int i = 0; i < size; ++i)
+                data[(size_t) i] = 0.5f * (audio.getSample (0, start + i) + audio.getSample (1, start + i))
+                                   * (0.5f - 0.5f * std::cos (6.2831853f * (float) i / (float) size));
+            fft.performFrequencyOnlyForwardTransform (data.data());
+            for (int bin = 1; bin < size / 2; ++bin)
+            {
+                const double hz = bin * rate / size;
+                const int band = (int) std::floor (std::log (hz / 60.0) / std::log (18000.0 / 60.0) * 16.0);
+                if (band >= 0 && band < 16)
+                    energy[(size_t) band] += (double) data[(size_t) bin] * data[(size_t) bin];
+            }
+        }
+        double total = 0.0;
+        for (const double e : energy)
+            total += e;
+        for (const double e : energy)
+            bands.push_back (10.0 * std::log10 (e / total));
+    }
+
+    static double meandifference (const std::vector<double>& a, const std::vector<double>& b)
+    {
+        double sum = 0.0;
+        const size_t n = std::min (a.size(), b.size());
+        for (size_t i = 0; i < n; ++i)
+            sum += std::abs (a[i] - b[i]);
+        return n > 0 ? sum / (double) n : 0.0;
+    }
+
+    double distance (const fingerprint& other) const
+    {
+        return meandifference (mid, other.mid) + 0.5 * meandifference (side, other.side)
+               + meandifference (bands, other.bands);
+    }
+};
+} // namespace
+
+TEST (sounds, each_renders_the_demo_sound_and_no_two_alike)
+{
+    constexpr double rate = 48000.0;
+    const auto phrase = demophrase (rate);
+    std::vector<fingerprint> prints;
+    const auto& library = sounds::library();
+    for (const auto& s : library)
+    {
+        TWNDLAudioProcessor processor;
+        processor.set_preset (s.preset, 0, ',', false);
+        const auto rendered = render::run (processor, phrase, rate, 512, 6.0, {});
+        const auto& out = rendered.output;
+        float peak = 0.0f;
+        bool finite = true;
+        for (int c = 0; c < out.getNumChannels(); ++c)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+            {
+                finite = finite && std::isfinite (out.getSample (c, i));
+                peak = std::max (peak, std::abs (out.getSample (c, i)));
+            }
+        EXPECT_TRUE (finite) << s.name;
+        EXPECT_LT (peak, 1.0f) << s.name;
+        prints.emplace_back (out, rate);
+    }
+    // A small change of one knob (wet, feedback or lowpass by a tenth) moves a render by less than half a unit.
+    double closest = 1e9;
+    for (size_t a = 0; a < prints.size(); ++a)
+        for (size_t b = a + 1; b < prints.size(); ++b)
+        {
+            closest = std::min (closest, prints[a].distance (prints[b]));
+            EXPECT_GT (prints[a].distance (prints[b]), 1.0) << library[a].name << " and " << library[b].name;
+        }
+    std::printf ("closest two sounds: %.2f apart\n", closest);
+}

@@ -1,0 +1,50 @@
+// The designed sounds as VST3 preset files, loaded into the VST3 build the way a VST3 host's preset browser does:
+// the sound glides in to the current program, and the other programs stay as they were.
+#include "../realtime/vst3plugin.h"
+
+#include <gtest/gtest.h>
+
+namespace juce
+{
+// JUCE's own step of its message loop (no modal loops in this build): the plug-in's timers run through the host's
+// run loop, which is this process's message loop.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+TEST (vst3presets, a_sound_file_loads_the_sound_into_the_current_program)
+{
+    const auto files = juce::File (TWNDL_VST3_PRESETS).findChildFiles (juce::File::findFiles, false, "*.vstpreset");
+    ASSERT_GE (files.size(), 24);
+    const auto file = juce::File (TWNDL_VST3_PRESETS).getChildFile ("Octave Fall.vstpreset");
+    ASSERT_TRUE (file.existsAsFile());
+
+    auto plugin = loadvst3 (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    juce::AudioProcessorParameter* pitch = nullptr;
+    for (auto* p : plugin->getParameters())
+        if (p->getName (64) == "Pitch")
+            pitch = p;
+    ASSERT_NE (pitch, nullptr);
+    const auto before = pitch->getValue();
+
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    struct presetloader : juce::ExtensionsVisitor
+    {
+        explicit presetloader (const juce::MemoryBlock& d) : data (d) {}
+        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (data); }
+        const juce::MemoryBlock& data;
+        bool loaded = false;
+    } loader (data);
+    plugin->getExtensions (loader);
+    ASSERT_TRUE (loader.loaded) << "the file is a VST3 preset of this plug-in";
+
+    // The glide runs on the plug-in's timer, in the message loop.
+    const auto end = juce::Time::getMillisecondCounter() + 1200;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    EXPECT_NE (pitch->getValue(), before);
+    EXPECT_EQ (pitch->getText (pitch->getValue(), 64).upToFirstOccurrenceOf (" ", false, false).getFloatValue(), -12.0f)
+        << pitch->getText (pitch->getValue(), 64);
+}

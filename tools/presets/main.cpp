@@ -1,0 +1,90 @@
+// twndl-presets: writes the designed sounds where hosts look for a plug-in's presets.
+//   --lv2 BUNDLE   adds each sound to the LV2 bundle's manifest as a preset of the plug-in
+//   --vst3 FOLDER  writes each sound as a VST3 preset file (NAME.vstpreset) into FOLDER
+#include "processor/processor.h"
+#include "processor/sounds.h"
+
+#include <iostream>
+
+namespace
+{
+int fail (const juce::String& message)
+{
+    std::cerr << "twndl-presets: " << message << "\n";
+    return 2;
+}
+
+juce::String ttlstring (const juce::String& text)
+{
+    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+}
+
+// JUCE's LV2 presets name a program number; numbers from `firstsoundprogram` on load the built-in sounds. JUCE's
+// helper writes the manifest afresh on every build, and this adds the sounds after the programs it lists.
+int lv2 (const juce::File& bundle)
+{
+    const auto manifest = bundle.getChildFile ("manifest.ttl");
+    if (! manifest.existsAsFile())
+        return fail ("no manifest.ttl in " + bundle.getFullPathName());
+    const juce::String plugin = "<" JucePlugin_LV2URI ">";
+    juce::String text = manifest.loadFileAsString();
+    const juce::String marker = "# The designed sounds.";
+    if (text.contains (marker))
+        text = text.upToFirstOccurrenceOf (marker, false, false).trimEnd() + "\n";
+
+    text << "\n" << marker << "\n";
+    const auto& all = sounds::library();
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        const auto& s = all[i];
+        text << "\n<" JucePlugin_LV2URI ":sound-" << s.key << ">\n"
+             << "\ta pset:Preset ;\n"
+             << "\tlv2:appliesTo " << plugin << " ;\n"
+             << "\trdfs:label " << ttlstring (s.name) << " ;\n"
+             << "\trdfs:comment " << ttlstring (s.description) << " ;\n"
+             << "\tstate:state [ <" JucePlugin_LV2URI ":Program> \""
+             << (TWNDLAudioProcessor::firstsoundprogram + (int) i) << "\"^^xsd:int ; ] .\n";
+    }
+    return manifest.replaceWithText (text) ? 0 : fail ("could not write " + manifest.getFullPathName());
+}
+// A VST3 preset file: the header (its format's version and the class of JUCE's VST3 component, which JUCE names
+// by two fixed words and the maker's and plug-in's codes), the component's state, and the list of chunks.
+int vst3 (const juce::File& folder)
+{
+    if (! folder.createDirectory())
+        return fail ("could not make " + folder.getFullPathName());
+    const auto classid = juce::String::formatted ("%08X%08X%08X%08X", 0xABCDEF01u, 0x9182FAEBu,
+                                                  (unsigned) JucePlugin_ManufacturerCode, (unsigned) JucePlugin_PluginCode);
+    for (const auto& s : sounds::library())
+    {
+        const auto state = sounds::stateof (s);
+        juce::MemoryOutputStream out;
+        out.write ("VST3", 4);
+        out.writeInt (1);
+        out.write (classid.toRawUTF8(), 32);
+        constexpr juce::int64 header = 48;
+        out.writeInt64 (header + (juce::int64) state.size());
+        out.write (state.data(), state.size());
+        out.write ("List", 4);
+        out.writeInt (1);
+        out.write ("Comp", 4);
+        out.writeInt64 (header);
+        out.writeInt64 ((juce::int64) state.size());
+        const auto file = folder.getChildFile (s.name + ".vstpreset");
+        if (! file.replaceWithData (out.getData(), out.getDataSize()))
+            return fail ("could not write " + file.getFullPathName());
+    }
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const juce::StringArray args (argv + 1, argc - 1);
+    if (args.size() == 2 && args[0] == "--lv2")
+        return lv2 (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
+    if (args.size() == 2 && args[0] == "--vst3")
+        return vst3 (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
+    return fail ("usage: twndl-presets --lv2 BUNDLE | --vst3 FOLDER");
+}
