@@ -363,8 +363,14 @@ TEST_F (interaction, a_sound_from_the_menu)
     const auto chosen = std::find_if (menu.begin(), menu.end(), [] (const auto& item) { return item.text == "'Reverse Swell"; });
     ASSERT_NE (chosen, menu.end());
 
+    // Until the glide and the undo step after it are over (a busy machine runs timers late).
+    const auto settle = [this] {
+        for (int waited = 0; waited < 5000 && (processor.isTimerRunning() || processor.glideclose.isTimerRunning());
+             waited += 10)
+            editorview::pump (10);
+    };
     editor().menuresult (chosen->itemID);
-    editorview::pump (900);
+    settle();
     EXPECT_FLOAT_EQ (real ("reverse"), 1.0f);
     EXPECT_EQ (ticked(), juce::StringArray ("'Reverse Swell"));
     EXPECT_EQ (processor.undomanager.getUndoDescription(), "Loaded sound Reverse Swell");
@@ -375,7 +381,7 @@ TEST_F (interaction, a_sound_from_the_menu)
     EXPECT_TRUE (ticked().isEmpty());
 
     editor().menuresult (chosen->itemID);
-    editorview::pump (900);
+    settle();
     EXPECT_EQ (ticked().size(), 1);
     set ("wet", 0.9f);
     EXPECT_TRUE (ticked().isEmpty()) << "a knob moved";

@@ -177,8 +177,12 @@ TEST_F (lv2, every_designed_sound_is_a_preset_that_moves_the_parameters)
     repeats (delay, 1, false);
     delay.announced.clear();
     delay.restorepreset (uri + ":sound-octave-fall");
-    // The glide runs on the plug-in's own timer for about half a second.
-    for (int b = 0; b < 60; ++b)
+    // The glide runs on the plug-in's own timer for about half a second (longer on a busy machine).
+    const auto landed = [&] {
+        const auto p = delay.announced.find (parameter ("pitch"));
+        return p != delay.announced.end() && std::abs (p->second + 12.0f) < 1e-4f;
+    };
+    for (int b = 0; b < 250 && ! landed(); ++b)
     {
         repeats (delay, 1, false);
         std::this_thread::sleep_for (std::chrono::milliseconds (20));

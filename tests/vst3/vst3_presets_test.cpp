@@ -39,9 +39,10 @@ TEST (vst3presets, a_sound_file_loads_the_sound_into_the_current_program)
     plugin->getExtensions (loader);
     ASSERT_TRUE (loader.loaded) << "the file is a VST3 preset of this plug-in";
 
-    // The glide runs on the plug-in's timer, in the message loop.
-    const auto end = juce::Time::getMillisecondCounter() + 1200;
-    while (juce::Time::getMillisecondCounter() < end)
+    // The glide runs on the plug-in's timer, in the message loop: about half a second, longer on a busy machine.
+    const auto landed = [&] { return pitch->getText (pitch->getValue(), 64).startsWith ("-12"); };
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (juce::Time::getMillisecondCounter() < end && ! landed())
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
     EXPECT_NE (pitch->getValue(), before);
