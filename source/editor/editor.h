@@ -56,7 +56,7 @@ public:
     static int echovariant (float chew, float lowpass, const std::array<float, 4>& times);
     // Draws every frame with the whole programs instead of their variants (tests compare the two pictures).
     std::atomic<bool> wholeprograms { false };
-    // The variants the last frame drew its echo step and its composition with.
+    // The variant the last frame drew its echo step with, and whether its composition read the nearest texels.
     std::atomic<int> lastechovariant { -1 }, lastcomposevariant { -1 };
     // Draws every pass in every frame, kept buffers or not (the frame benchmark).
     std::atomic<bool> everypass { false };
@@ -112,8 +112,7 @@ private:
     std::shared_ptr<juce::OpenGLShaderProgram> regionshader, websiteshader, knobshader, numbershader, compareshader;
     // Counts the pixels where two echo pictures differ.
     GLuint differencequery = 0;
-    // The composition's program: filtering, and reading whole texels where the buffers match the scene's pixels.
-    std::array<std::shared_ptr<juce::OpenGLShaderProgram>, 2> compositeshaders;
+    std::shared_ptr<juce::OpenGLShaderProgram> compositeshader;
     // The echo step's program in its variants, indexed by `echovariant`.
     std::array<std::shared_ptr<juce::OpenGLShaderProgram>, 8> feedbackshaders;
     // The echo image alternates between two buffers, so each frame reads the previous frame's picture while it

@@ -436,15 +436,30 @@ void TWNDLAudioProcessorEditor::compose()
     const bool exact = echo.getWidth() == viewport[2]
                        && echo.getHeight() == (int) std::lround ((double) viewport[3] * (1.0 - (double) banner.load()));
     lastcomposevariant = exact ? 1 : 0;
-    programuse p (compositeshaders[(size_t) (exact && ! wholeprograms.load() ? 1 : 0)]);
+    // Where each pixel lies on a texel's centre, the nearest texel is what filtering gives, and a software
+    // renderer reads it for less.
+    const bool nearest = exact && ! wholeprograms.load();
+    const auto filtering = [nearest] (GLint filter) {
+        if (! nearest)
+            return;
+        for (int unit : { 0, 1 })
+        {
+            glActiveTexture ((GLenum) (GL_TEXTURE0 + unit));
+            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        }
+    };
+    programuse p (compositeshader);
     bindtexture (0, echobuffers[(size_t) echoindex].getTextureID());
     bindtexture (1, mainbuffer.getTextureID());
+    filtering (GL_NEAREST);
     p.seti ("feedbacktex", 0);
     p.seti ("maintex", 1);
     p.set ("banner", banner.load());
     p.set ("wet", knobs[5].value.load());
     p.set ("reverse", knobs[9].value.load());
     opaquedraw();
+    filtering (GL_LINEAR);
 }
 
 // Pass 6: the pitch and time read-outs, in the colour white takes in the composition, and the tempo warning.

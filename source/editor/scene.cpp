@@ -19,7 +19,7 @@ juce::String source (const char* data, int size)
 juce::String variant (const juce::String& text, int flags)
 {
     juce::String defines;
-    for (const auto& [bit, name] : { std::pair { 1, "CHEW" }, std::pair { 2, "SPLIT" }, std::pair { 4, "LOWPASS" }, std::pair { 8, "EXACT" } })
+    for (const auto& [bit, name] : { std::pair { 1, "CHEW" }, std::pair { 2, "SPLIT" }, std::pair { 4, "LOWPASS" } })
         if ((flags & bit) != 0)
             defines << "#define " << name << "\n";
     const int lineend = text.indexOfChar ('\n') + 1;
@@ -36,9 +36,7 @@ void TWNDLAudioProcessorEditor::newOpenGLContextCreated()
     for (int k = 0; k < (int) feedbackshaders.size(); ++k)
         feedbackshaders[(size_t) k] = add_shader (source (feedback_vert, feedback_vertSize),
                                                       variant (source (feedback_frag, feedback_fragSize), k));
-    for (int k = 0; k < (int) compositeshaders.size(); ++k)
-        compositeshaders[(size_t) k] = add_shader (source (composite_vert, composite_vertSize),
-                                                   variant (source (composite_frag, composite_fragSize), k == 1 ? 8 : 0));
+    compositeshader = add_shader (source (composite_vert, composite_vertSize), source (composite_frag, composite_fragSize));
     numbershader = add_shader (source (number_vert, number_vertSize), source (number_frag, number_fragSize));
     compareshader = add_shader (source (compare_vert, compare_vertSize), source (compare_frag, compare_fragSize));
     glGenQueries (1, &differencequery);
