@@ -211,7 +211,10 @@ void wavekiln_gui::request_snapshot (std::function<void (juce::Image)> receiver)
 
 void wavekiln_gui::tick()
 {
-    wavekiln_x11::run_queue();
+    // Only while the editor has a window of its own: taken off the screen, its old window's last events can still
+    // wait in the display's queue naming a window object JUCE has deleted, and JUCE's loop sees to the queue then.
+    if (component->getPeer() != nullptr)
+        wavekiln_x11::run_queue();
     read_display();
     if (show_banner)
         banner_pos = (float) std::fmod ((double) banner_pos.load() + 0.0005, 1.0);
