@@ -114,7 +114,7 @@ void TWNDLAudioProcessorEditor::renderOpenGL()
         drawlogo();
         drawknobs();
     }
-    const auto [stepped, warning] = drawecho (foreground || whole);
+    const auto [stepped, warning] = drawecho (foreground);
     foregrounddraws += foreground ? 1 : 0;
     echosteps += stepped ? 1 : 0;
     compose();

@@ -22,6 +22,16 @@ float brightness (const juce::Image& image, int x, int y)
     return image.getPixelAt (x, y).getPerceivedBrightness();
 }
 
+// How many pixels of the scene (the window above the notice strip, at scale 1) two pictures differ in.
+int differingpixels (const juce::Image& a, const juce::Image& b)
+{
+    int differ = 0;
+    for (int y = 0; y < 465; ++y)
+        for (int x = 0; x < 507; ++x)
+            differ += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return differ;
+}
+
 // A processor with its editor open, both at their defaults unless a test says otherwise.
 struct picture : testing::Test
 {
@@ -291,7 +301,6 @@ TEST_F (picture, each_program_variant_draws_what_the_whole_program_draws)
     set ("wet", 1.0f);
     frames (1);
     view->editor().pinnedclock = 0;
-    const juce::Rectangle<int> scene (0, 0, 507, 465);
     std::set<int> variants;
     for (const auto& s : settings)
     {
@@ -307,11 +316,7 @@ TEST_F (picture, each_program_variant_draws_what_the_whole_program_draws)
         };
         const auto whole = settled (true), variant = settled (false);
         variants.insert (view->editor().lastechovariant.load());
-        int differ = 0;
-        for (int y = scene.getY(); y < scene.getBottom(); ++y)
-            for (int x = scene.getX(); x < scene.getRight(); ++x)
-                differ += whole.getPixelAt (x, y) != variant.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (differ, 0) << "chew " << s.chew << ", ping-pong " << s.pingpong << ", post " << s.post
+        EXPECT_EQ (differingpixels (whole, variant), 0) << "chew " << s.chew << ", ping-pong " << s.pingpong << ", post " << s.post
                               << ", lowpass " << s.lowpass;
     }
     EXPECT_EQ (variants, (std::set<int> { 0, 1, 2, 4, 7 })) << "every setting chose its own variant";
@@ -328,15 +333,6 @@ TEST_F (picture, a_picture_left_alone_is_kept_and_whatever_changes_draws_again)
     auto& e = view->editor();
     e.pinnedclock = 0;
     const auto drawn = [&e] { return std::pair { e.foregrounddraws.load(), e.echosteps.load() }; };
-    const juce::Rectangle<int> scene (0, 0, 507, 465);
-    const auto samescene = [&] (const juce::Image& a, const juce::Image& b) {
-        for (int y = scene.getY(); y < scene.getBottom(); ++y)
-            for (int x = scene.getX(); x < scene.getRight(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    };
-
     frames (40);
     const auto settled = drawn();
     const auto kept = frames (10);
@@ -344,7 +340,7 @@ TEST_F (picture, a_picture_left_alone_is_kept_and_whatever_changes_draws_again)
     e.everypass = true;
     const auto whole = frames (3);
     EXPECT_GT (drawn().second, settled.second);
-    EXPECT_TRUE (samescene (kept, whole)) << "the kept picture is what every pass draws";
+    EXPECT_EQ (differingpixels (kept, whole), 0) << "the kept picture is what every pass draws";
     e.everypass = false;
 
     struct change
