@@ -52,7 +52,8 @@ public:
     // (0..1): the whole picture's, its left side's and its right side's, in the picture's units.
     static std::array<float, 3> echotimes (float t, float m, float n, float pp);
     // Which variant of the echo step's program serves these settings (the chew amount, the lowpass knob and the four
-    // reading offsets): bit 1 chew, bit 2 sides that read different places, bit 4 lowpass.
+    // reading offsets): bit 1 chew, bit 2 sides that read different places, bit 4 lowpass, bit 8 the loop's two reads
+    // at one time, bit 16 the loop's reads at the input's times. The whole program is variant 7.
     static int echovariant (float chew, float lowpass, const std::array<float, 4>& times);
     // Draws every frame with the whole programs instead of their variants (tests compare the two pictures).
     std::atomic<bool> wholeprograms { false };
@@ -114,7 +115,8 @@ private:
     GLuint differencequery = 0;
     std::shared_ptr<juce::OpenGLShaderProgram> compositeshader;
     // The echo step's program in its variants, indexed by `echovariant`.
-    std::array<std::shared_ptr<juce::OpenGLShaderProgram>, 8> feedbackshaders;
+    std::array<std::shared_ptr<juce::OpenGLShaderProgram>, 32> feedbackshaders;
+    const std::shared_ptr<juce::OpenGLShaderProgram>& feedbackshader (int flags);
     // The echo image alternates between two buffers, so each frame reads the previous frame's picture while it
     // draws the next one.
     std::array<juce::OpenGLFrameBuffer, 2> echobuffers;

@@ -354,7 +354,7 @@ std::pair<bool, bool> TWNDLAudioProcessorEditor::drawecho (bool fresh)
     bindbuffer (next);
 
     lastechovariant = variant;
-    programuse p (feedbackshaders[(size_t) variant]);
+    programuse p (feedbackshader (variant));
     bindtexture (0, previous.getTextureID());
     bindtexture (1, mainbuffer.getTextureID());
     p.seti ("feedbacktex", 0);
@@ -410,7 +410,9 @@ bool TWNDLAudioProcessorEditor::samepixels (juce::OpenGLFrameBuffer& a, juce::Op
 int TWNDLAudioProcessorEditor::echovariant (float chew, float lowpass, const std::array<float, 4>& times)
 {
     const bool split = times[0] != times[1] || times[2] != times[3];
-    return (chew > 0.0f ? 1 : 0) | (split ? 2 : 0) | (lowpass > 0.0f ? 4 : 0);
+    const bool loopsame = times[2] == times[3];
+    const bool loopasinput = times[2] == times[0] && times[3] == times[1];
+    return (chew > 0.0f ? 1 : 0) | (split ? 2 : 0) | (lowpass > 0.0f ? 4 : 0) | (loopsame ? 8 : 0) | (loopasinput ? 16 : 0);
 }
 
 std::array<float, 3> TWNDLAudioProcessorEditor::echotimes (float t, float m, float n, float pp)

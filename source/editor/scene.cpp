@@ -19,7 +19,8 @@ juce::String source (const char* data, int size)
 juce::String variant (const juce::String& text, int flags)
 {
     juce::String defines;
-    for (const auto& [bit, name] : { std::pair { 1, "CHEW" }, std::pair { 2, "SPLIT" }, std::pair { 4, "LOWPASS" } })
+    for (const auto& [bit, name] : { std::pair { 1, "CHEW" }, std::pair { 2, "SPLIT" }, std::pair { 4, "LOWPASS" },
+                                     std::pair { 8, "LOOPSAME" }, std::pair { 16, "LOOPASINPUT" } })
         if ((flags & bit) != 0)
             defines << "#define " << name << "\n";
     const int lineend = text.indexOfChar ('\n') + 1;
@@ -33,9 +34,8 @@ void TWNDLAudioProcessorEditor::newOpenGLContextCreated()
     regionshader = add_shader (source (region_vert, region_vertSize), source (region_frag, region_fragSize));
     websiteshader = add_shader (source (website_vert, website_vertSize), source (website_frag, website_fragSize));
     knobshader = add_shader (source (knob_vert, knob_vertSize), source (knob_frag, knob_fragSize));
-    for (int k = 0; k < (int) feedbackshaders.size(); ++k)
-        feedbackshaders[(size_t) k] = add_shader (source (feedback_vert, feedback_vertSize),
-                                                      variant (source (feedback_frag, feedback_fragSize), k));
+    // The echo step's variants are compiled when a setting first asks for one (a few of them serve most settings).
+    feedbackshaders.fill (nullptr);
     compositeshader = add_shader (source (composite_vert, composite_vertSize), source (composite_frag, composite_fragSize));
     numbershader = add_shader (source (number_vert, number_vertSize), source (number_frag, number_fragSize));
     compareshader = add_shader (source (compare_vert, compare_vertSize), source (compare_frag, compare_fragSize));
@@ -55,6 +55,15 @@ void TWNDLAudioProcessorEditor::newOpenGLContextCreated()
     add_banner();
     glGenBuffers (1, &array_buffer);
     forgetbuffers();
+}
+
+const std::shared_ptr<juce::OpenGLShaderProgram>& TWNDLAudioProcessorEditor::feedbackshader (int flags)
+{
+    using namespace editor_shaders;
+    auto& program = feedbackshaders[(size_t) flags];
+    if (program == nullptr)
+        program = add_shader (source (feedback_vert, feedback_vertSize), variant (source (feedback_frag, feedback_fragSize), flags));
+    return program;
 }
 
 void TWNDLAudioProcessorEditor::openGLContextClosing()

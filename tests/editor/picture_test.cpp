@@ -319,7 +319,8 @@ TEST_F (picture, each_program_variant_draws_what_the_whole_program_draws)
         EXPECT_EQ (differingpixels (whole, variant), 0) << "chew " << s.chew << ", ping-pong " << s.pingpong << ", post " << s.post
                               << ", lowpass " << s.lowpass;
     }
-    EXPECT_EQ (variants, (std::set<int> { 0, 1, 2, 4, 7 })) << "every setting chose its own variant";
+    // Centred, every read shares one time (8 and 16); post ping-pong shares the loop's (8), pre the input's (16).
+    EXPECT_EQ (variants, (std::set<int> { 24, 25, 10, 18, 28, 23 })) << "every setting chose its own variant";
     EXPECT_EQ (view->editor().lastcomposevariant.load(), 1) << "at scale 1 the buffers match the window";
 }
 

@@ -32,7 +32,21 @@ vec4 sample(in sampler2D tex, in vec2 puv) {
 }
 // Compiled in variants: a software renderer runs both sides of every branch, so what a setting leaves out is left
 // out of the program. CHEW: the chew knob is up. SPLIT: the two sides read different places (ping-pong off centre).
-// LOWPASS: the lowpass knob is up. Each variant draws what the whole program draws for the settings it serves.
+// LOWPASS: the lowpass knob is up. LOOPSAME: the loop's two reads share one time (z equals w). LOOPASINPUT: the loop
+// reads where the input does (z equals x, w equals y). Equal times written as one let the compiler work out a
+// reading place once for every read that shares it. Each variant draws what the whole program draws for the settings
+// it serves.
+#ifdef LOOPASINPUT
+#define TZ time.x
+#define TW time.y
+#else
+#define TZ time.z
+#define TW time.w
+#endif
+#ifdef LOOPSAME
+#undef TW
+#define TW TZ
+#endif
 void main(){
 	vec2 nuv = uv;
 #ifdef CHEW
@@ -44,14 +58,14 @@ void main(){
 #else
 	vec2 col2 = col1;
 #endif
-	fragColor   = sample(feedbacktex,nuv+vec2(time.z*ratio,time.z));
+	fragColor   = sample(feedbacktex,nuv+vec2(TZ*ratio,TZ));
 #if defined(SPLIT) || defined(LOWPASS)
-	fragColor.g = sample(feedbacktex,nuv+vec2((time.w-.004*lowpass)*ratio,time.w)).g;
+	fragColor.g = sample(feedbacktex,nuv+vec2((TW-.004*lowpass)*ratio,TW)).g;
 #endif
 #ifdef LOWPASS
-	fragColor.r = fragColor.r*.5+sample(feedbacktex,nuv+vec2((time.z+.008*lowpass)*ratio,time.z)).r*.5;
-	fragColor.g = fragColor.g*.5+sample(feedbacktex,nuv+vec2((time.w+.004*lowpass)*ratio,time.w)).g*.5;
-	fragColor.b = fragColor.b*.5+sample(feedbacktex,nuv+vec2((time.z-.008*lowpass)*ratio,time.z)).b*.5;
+	fragColor.r = fragColor.r*.5+sample(feedbacktex,nuv+vec2((TZ+.008*lowpass)*ratio,TZ)).r*.5;
+	fragColor.g = fragColor.g*.5+sample(feedbacktex,nuv+vec2((TW+.004*lowpass)*ratio,TW)).g*.5;
+	fragColor.b = fragColor.b*.5+sample(feedbacktex,nuv+vec2((TZ-.008*lowpass)*ratio,TZ)).b*.5;
 #endif
 	fragColor   = vec4(vec3(col1.r,col2.r,col1.r)*vec3(col1.g,col2.g,col1.g)+(1-vec3(col1.g,col2.g,col1.g))*feedback*fragColor.rgb,1);
 }
