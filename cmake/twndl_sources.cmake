@@ -31,6 +31,7 @@ set(TWNDL_SOURCES
     source/editor/editor.cpp
     source/editor/labels.cpp
     source/editor/scene.cpp
+    source/editor/regioncover.cpp
     source/editor/renderpass.cpp)
 
 # The chew stage's four-lane version is built for AVX2; the engine runs it only where the processor has AVX2.

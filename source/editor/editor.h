@@ -3,6 +3,7 @@
 #include "editor/knob.h"
 #include "editor/looknfeel.h"
 #include "editor/passinputs.h"
+#include "editor/regions.h"
 #include "functions/functions.h"
 #include "processor/processor.h"
 #include "wavekiln/wavekiln_gui.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // The editor: one OpenGL picture of the whole plug-in. A background map whose colour channels key its labelled
 // regions, knob indicators and a clock drawn by fragment programs, read-outs from a glyph strip, and an echo image
@@ -113,6 +115,9 @@ private:
     std::shared_ptr<juce::OpenGLShaderProgram> regionshader, websiteshader, knobshader, numbershader, compareshader;
     // Counts the pixels where two echo pictures differ.
     GLuint differencequery = 0;
+    // Where each label region's pass can change a pixel, by key (`regions::cover`); empty for the whole box.
+    std::array<std::vector<regions::box>, 16> regioncovers;
+    void drawregion (int key, float drop, float density);
     std::shared_ptr<juce::OpenGLShaderProgram> compositeshader;
     // The echo step's program in its variants, indexed by `echovariant`.
     std::array<std::shared_ptr<juce::OpenGLShaderProgram>, 32> feedbackshaders;

@@ -70,18 +70,31 @@ int roundhalfaway (float v)
     return (int) std::trunc (v + std::copysign (0.5f, v));
 }
 
+// Pixels of a buffer `density` times the design, left and top inclusive, right and bottom not; y from the top.
+struct pixelbox
+{
+    GLint left, top, right, bottom;
+};
+
+void scissor (const pixelbox& p, float density)
+{
+    const auto bufferheight = (GLint) std::trunc (knobtable::designheight * density);
+    glEnable (GL_SCISSOR_TEST);
+    glScissor (p.left, bufferheight - p.bottom, p.right - p.left, p.bottom - p.top);
+}
+
 // A region pass draws only inside its region's box (moved down by `drop` design pixels for the bounce), with two
 // pixels to spare for the filtering; outside it the pass would draw nothing anyway, so the picture is the same.
-void clipto (int key, float drop, float density)
+pixelbox reachof (int key, float drop, float density)
 {
     const auto b = regions::reach (key);
-    const float bufferheight = std::trunc (knobtable::designheight * density);
-    const float left = std::floor ((float) (b.left - 2) * density);
-    const float right = std::ceil ((float) (b.right + 3) * density);
-    const float top = std::floor (((float) (b.top - 2) + drop) * density);
-    const float bottom = std::ceil (((float) (b.bottom + 3) + drop) * density);
-    glEnable (GL_SCISSOR_TEST);
-    glScissor ((GLint) left, (GLint) (bufferheight - bottom), (GLsizei) (right - left), (GLsizei) (bottom - top));
+    return { (GLint) std::floor ((float) (b.left - 2) * density), (GLint) std::floor (((float) (b.top - 2) + drop) * density),
+             (GLint) std::ceil ((float) (b.right + 3) * density), (GLint) std::ceil (((float) (b.bottom + 3) + drop) * density) };
+}
+
+void clipto (int key, float drop, float density)
+{
+    scissor (reachof (key, drop, density), density);
 }
 
 void unclip()
@@ -139,7 +152,7 @@ passinputs& TWNDLAudioProcessorEditor::foregroundinputs()
     in.begin();
     in << (float) viewport[2] << (float) viewport[3] << dpi.load() << banner.load() << logowipe.load()
        << (float) hover.load() << (postfeedbackstate.load() ? 1.0f : 0.0f) << (holdstate.load() ? 1.0f : 0.0f)
-       << (oversamplingstate.load() ? 1.0f : 0.0f) << minutehand << hourhand;
+       << (oversamplingstate.load() ? 1.0f : 0.0f) << minutehand << hourhand << (wholeprograms.load() ? 1.0f : 0.0f);
     for (int i = 0; i < knobcount; ++i)
         in << knobs[(size_t) i].value.load() << knobs[(size_t) i].offset.load();
     return in;
@@ -202,8 +215,7 @@ void TWNDLAudioProcessorEditor::drawregions()
             continue; // drawn among the knobs, so the knobs they surround stay on top
         p.set ("r", k.key);
         p.set ("offset", offset * (1.0f - b) * 1.15f);
-        clipto (roundhalfaway (16.0f * k.key), offset * 1.15f * knobtable::designheight, density);
-        programuse::draw();
+        drawregion (roundhalfaway (16.0f * k.key), offset * 1.15f * knobtable::designheight, density);
     }
 
     p.set ("offset", 0.0f);
@@ -216,6 +228,34 @@ void TWNDLAudioProcessorEditor::drawregions()
     clipto (13, 0.0f, density);
     programuse::draw();
     unclip();
+}
+
+// A knob's label region, moved down by `drop` design pixels, drawn by the program in use only where it can change
+// a pixel (its whole box where the whole programs are asked for).
+void TWNDLAudioProcessorEditor::drawregion (int key, float drop, float density)
+{
+    const auto& parts = regioncovers[(size_t) std::clamp (key, 0, 15)];
+    if (wholeprograms.load() || parts.empty())
+    {
+        clipto (key, drop, density);
+        programuse::draw();
+        return;
+    }
+    // Neighbouring parts share their edges, rounded alike, so no pixel is blended twice; the parts already hold a
+    // texel more than the filtered reads reach, more than the rounding moves an edge. Each stays inside what the
+    // whole box's pass draws.
+    const auto edge = [density] (float design) { return (GLint) std::lround (design * density); };
+    const auto whole = reachof (key, drop, density);
+    for (const auto& part : parts)
+    {
+        const pixelbox p { std::max (whole.left, edge ((float) part.left)), std::max (whole.top, edge ((float) part.top + drop)),
+                           std::min (whole.right, edge ((float) (part.right + 1))),
+                           std::min (whole.bottom, edge ((float) (part.bottom + 1) + drop)) };
+        if (p.right <= p.left || p.bottom <= p.top)
+            continue;
+        scissor (p, density);
+        programuse::draw();
+    }
 }
 
 // Pass 2: the maker's logo, with the band that sweeps across it when the pointer arrives.
@@ -257,8 +297,7 @@ void TWNDLAudioProcessorEditor::drawknobs()
                 const auto& rk = knobs[(size_t) i];
                 r.set ("offset", rk.offset.load() * (1.0f - b) * 1.15f);
                 r.set ("r", rk.key);
-                clipto (roundhalfaway (16.0f * rk.key), rk.offset.load() * 1.15f * knobtable::designheight, dpi.load());
-                programuse::draw();
+                drawregion (roundhalfaway (16.0f * rk.key), rk.offset.load() * 1.15f * knobtable::designheight, dpi.load());
             }
             unclip();
         }

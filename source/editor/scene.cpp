@@ -2,6 +2,9 @@
 
 #include "BinaryData.h"
 #include "editor_shaders.h"
+#include "editor/regioncover.h"
+
+#include <cmath>
 
 // The scene's GL objects, made when JUCE creates the context (and again whenever it creates one anew) and given
 // back through the framework when it closes.
@@ -43,6 +46,13 @@ void TWNDLAudioProcessorEditor::newOpenGLContextCreated()
 
     add_texture (&maptexture, BinaryData::map_png, BinaryData::map_pngSize, GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE,
                  GL_CLAMP_TO_EDGE);
+    const auto map = juce::ImageCache::getFromMemory (BinaryData::map_png, BinaryData::map_pngSize);
+    for (const auto& k : knobs)
+    {
+        const int key = (int) std::lround (16.0f * k.key);
+        if (key > 0 && key < (int) regioncovers.size())
+            regioncovers[(size_t) key] = regions::cover (map, key, k.key);
+    }
     add_texture (&numbertexture, BinaryData::numbers_png, BinaryData::numbers_pngSize, GL_NEAREST, GL_NEAREST,
                  GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
 

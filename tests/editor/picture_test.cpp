@@ -23,11 +23,11 @@ float brightness (const juce::Image& image, int x, int y)
 }
 
 // How many pixels of the scene (the window above the notice strip, at scale 1) two pictures differ in.
-int differingpixels (const juce::Image& a, const juce::Image& b)
+int differingpixels (const juce::Image& a, const juce::Image& b, double scale = 1.0)
 {
     int differ = 0;
-    for (int y = 0; y < 465; ++y)
-        for (int x = 0; x < 507; ++x)
+    for (int y = 0; y < (int) (465 * scale); ++y)
+        for (int x = 0; x < (int) (507 * scale); ++x)
             differ += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
     return differ;
 }
@@ -322,6 +322,30 @@ TEST_F (picture, each_program_variant_draws_what_the_whole_program_draws)
     // Centred, every read shares one time (8 and 16); post ping-pong shares the loop's (8), pre the input's (16).
     EXPECT_EQ (variants, (std::set<int> { 24, 25, 10, 18, 28, 23 })) << "every setting chose its own variant";
     EXPECT_EQ (view->editor().lastcomposevariant.load(), 1) << "at scale 1 the buffers match the window";
+}
+
+// The label regions draw only the parts of their boxes where they can change a pixel: at the scales where a design
+// pixel covers a fraction of physical pixels, the picture is what drawing the whole boxes gives, pixel for pixel.
+TEST_F (picture, label_regions_drawn_in_parts_are_what_their_whole_boxes_draw)
+{
+    set ("modamp", 0.0f);
+    set ("wet", 1.0f);
+    for (const double scale : { 1.5, 2.0 })
+    {
+        view.reset();
+        processor.ui_scale = scale;
+        frames (1);
+        auto& e = view->editor();
+        e.pinnedclock = 0;
+        const auto settled = [&] (bool whole) {
+            e.wholeprograms = whole;
+            frames (25);
+            return frames (1);
+        };
+        const auto whole = settled (true), parts = settled (false);
+        ASSERT_EQ (whole.getWidth(), (int) (507 * scale));
+        EXPECT_EQ (differingpixels (whole, parts, scale), 0) << "scale " << scale;
+    }
 }
 
 // An editor left alone keeps what it drew: once the echo stops changing, frames draw neither the foreground nor an
