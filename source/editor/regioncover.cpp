@@ -4,7 +4,7 @@
 
 namespace regions
 {
-std::vector<box> cover (const juce::Image& map, int key, float r, int cell)
+std::vector<box> cover (const juce::Image& map, int key, int cell)
 {
     const box whole = reach (key);
     if (! map.isValid() || whole.right < whole.left || cell < 1)
@@ -30,6 +30,8 @@ std::vector<box> cover (const juce::Image& map, int key, float r, int cell)
         v = c.getFloatRed(); // un-premultiplied: the red the program divides out
         return true;
     };
+    // The program's key for the region: its sixteenths as a fraction.
+    const float r = (float) key / 16.0f;
     const float low = r - 0.031f - 0.002f, high = r + 0.033f + 0.002f;
 
     const int columns = (outer.right - outer.left) / cell + 1, rows = (outer.bottom - outer.top) / cell + 1;

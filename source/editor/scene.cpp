@@ -51,7 +51,7 @@ void TWNDLAudioProcessorEditor::newOpenGLContextCreated()
     {
         const int key = (int) std::lround (16.0f * k.key);
         if (key > 0 && key < (int) regioncovers.size())
-            regioncovers[(size_t) key] = regions::cover (map, key, k.key);
+            regioncovers[(size_t) key] = regions::cover (map, key);
     }
     add_texture (&numbertexture, BinaryData::numbers_png, BinaryData::numbers_pngSize, GL_NEAREST, GL_NEAREST,
                  GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
