@@ -29,7 +29,8 @@ twndl_add_resources(TWNDL)
 include(${CMAKE_CURRENT_LIST_DIR}/twndl_jucefixes.cmake)
 twndl_fix_vst3_wrapper(TWNDL_VST3)
 
-target_include_directories(TWNDL PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)
+# The processor offers the CLAP adapter what JUCE's interface cannot say, through the adapter's own interface.
+target_include_directories(TWNDL PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source ${CMAKE_CURRENT_SOURCE_DIR}/clapadapter/include)
 
 target_compile_definitions(TWNDL PUBLIC ${TWNDL_JUCE_DEFINITIONS} ${TWNDL_SETTINGS_DEFINITIONS})
 

@@ -10,6 +10,7 @@ set(TWNDL_SOURCES
     source/processor/randomize.cpp
     source/processor/programs.cpp
     source/processor/state.cpp
+    source/processor/statereader.cpp
     source/processor/presets.cpp
     source/processor/presettext.cpp
     source/processor/sounds.cpp
@@ -109,7 +110,7 @@ function(twndl_add_instrumented_core target)
     add_library(${target} STATIC ${sources})
     twndl_build_wide_lanes()
     twndl_add_resources(${target})
-    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/source)
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/source ${CMAKE_SOURCE_DIR}/clapadapter/include)
     target_compile_definitions(${target} PUBLIC ${TWNDL_JUCE_DEFINITIONS} ${TWNDL_SETTINGS_DEFINITIONS})
     target_link_libraries(${target}
         PRIVATE

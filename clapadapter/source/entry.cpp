@@ -1,17 +1,22 @@
 #include "factorypresets.h"
 #include "plugin.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
-// The module's entry: JUCE is set up by init and torn down by deinit; the factory makes plug-in instances of the
-// one descriptor this module has, and the preset-discovery factory lists its built-in presets.
+// The module's entry: the factory makes plug-in instances of the one descriptor this module has, and the
+// preset-discovery factory lists its built-in presets. JUCE is started with the first instance, on the host's
+// main thread (a host may call the entry's init on any thread, and JUCE takes the thread that starts it as its
+// message thread), and torn down by the deinit that balances the last init.
 namespace
 {
 // Not an owning static: a host may exit without calling deinit, its instances still alive, and tearing JUCE down
 // under them from the module's static destructors crashes the exiting process. Without deinit it is left to the
 // system, as the rest of the process is.
 juce::ScopedJuceInitialiser_GUI* juceruntime = nullptr;
+// init calls not yet balanced by deinit; the entry may be initialised more than once.
+std::atomic<int> initcount { 0 };
 
 uint32_t count (const clap_plugin_factory_t*)
 {
@@ -27,6 +32,8 @@ const clap_plugin_t* create (const clap_plugin_factory_t*, const clap_host_t* ho
 {
     if (host == nullptr || id == nullptr || std::strcmp (id, clapadapter::descriptor().id) != 0)
         return nullptr;
+    if (juceruntime == nullptr)
+        juceruntime = new juce::ScopedJuceInitialiser_GUI();
     return (new clapadapter::plugin (host))->clap();
 }
 
@@ -34,13 +41,14 @@ const clap_plugin_factory_t factory { count, describe, create };
 
 bool init (const char*)
 {
-    if (juceruntime == nullptr)
-        juceruntime = new juce::ScopedJuceInitialiser_GUI();
+    ++initcount;
     return true;
 }
 
 void deinit()
 {
+    if (initcount.load() <= 0 || --initcount > 0)
+        return;
     delete juceruntime;
     juceruntime = nullptr;
 }

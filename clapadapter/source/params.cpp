@@ -1,4 +1,5 @@
 #include "plugin.h"
+#include "utf8.h"
 
 #include <cmath>
 #include <cstring>
@@ -80,7 +81,7 @@ bool plugin::paramvalue (clap_id id, double* value) const
 bool plugin::valuetotext (clap_id id, double value, char* display, uint32_t size) const
 {
     const int index = indexof (id);
-    if (index < 0 || display == nullptr || size == 0)
+    if (index < 0 || display == nullptr || size == 0 || ! std::isfinite (value))
         return false;
     copytext (parameters[(size_t) index]->getText (normalized ((size_t) index, value), (int) size - 1), display, size);
     return true;
@@ -89,9 +90,16 @@ bool plugin::valuetotext (clap_id id, double value, char* display, uint32_t size
 bool plugin::texttovalue (clap_id id, const char* display, double* value) const
 {
     const int index = indexof (id);
-    if (index < 0 || display == nullptr || value == nullptr)
+    // Text in another encoding (Latin-1 from a host's text field) is refused before JUCE reads it.
+    if (index < 0 || display == nullptr || value == nullptr || ! isutf8 (display))
         return false;
-    *value = plain ((size_t) index, parameters[(size_t) index]->getValueForText (juce::String::fromUTF8 (display)));
+    const auto text = juce::String::fromUTF8 (display);
+    const auto* p = parameters[(size_t) index];
+    // A text that names no value is refused rather than read as the lowest one.
+    const auto n = extended != nullptr ? extended->valuefortext (index, text) : std::optional<float> (p->getValueForText (text));
+    if (! n || ! std::isfinite (*n))
+        return false;
+    *value = plain ((size_t) index, juce::jlimit (0.0f, 1.0f, *n));
     return true;
 }
 
@@ -101,42 +109,40 @@ void plugin::flush (const clap_input_events_t* in, const clap_output_events_t* o
     for (uint32_t i = 0; i < count; ++i)
         if (const auto* event = in->get (in, i); event != nullptr && event->space_id == CLAP_CORE_EVENT_SPACE_ID)
             applyevent (event);
+    // Outside a block the listeners hear of the values at once on the main thread; from the audio thread (an
+    // active plug-in that is not processing) they hear of them in the main-thread callback.
+    if (! active && ismainthread())
+        announcehostvalues();
+    else if (announcing.load (std::memory_order_relaxed))
+        host->request_callback (host);
     sendchanges (out);
 }
 
 void plugin::sendchanges (const clap_output_events_t* out)
 {
-    const auto send = [&] (const change& c) {
+    pending->drain ([&] (size_t index, outgoingchanges::kind kind, double value) {
         if (out == nullptr)
             return;
-        if (c.type == CLAP_EVENT_PARAM_VALUE)
+        if (kind == outgoingchanges::valuechange)
         {
             clap_event_param_value_t e {};
             e.header = { sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
-            e.param_id = ids[c.index];
+            e.param_id = ids[index];
             e.note_id = -1;
             e.port_index = -1;
             e.channel = -1;
             e.key = -1;
-            e.value = c.value;
+            e.value = value;
             out->try_push (out, &e.header);
         }
         else
         {
             clap_event_param_gesture_t e {};
-            e.header = { sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, c.type, 0 };
-            e.param_id = ids[c.index];
+            const uint16_t type = kind == outgoingchanges::gesturebegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END;
+            e.header = { sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
+            e.param_id = ids[index];
             out->try_push (out, &e.header);
         }
-    };
-
-    const auto scope = mainfifo.read (mainfifo.getNumReady());
-    for (int i = 0; i < scope.blockSize1; ++i)
-        send (mainqueue[(size_t) (scope.startIndex1 + i)]);
-    for (int i = 0; i < scope.blockSize2; ++i)
-        send (mainqueue[(size_t) (scope.startIndex2 + i)]);
-    for (const auto& c : blockchanges)
-        send (c);
-    blockchanges.clear();
+    });
 }
 } // namespace clapadapter

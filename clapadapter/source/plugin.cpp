@@ -42,6 +42,7 @@ plugin::plugin (const clap_host_t* h) : host (h)
 
 plugin::~plugin()
 {
+    cancelPendingUpdate();
     guidestroy();
     loop.reset();
     if (processor != nullptr)
@@ -68,6 +69,7 @@ bool plugin::init()
     processor.reset (createPluginFilter());
     if (processor == nullptr)
         return false;
+    extended = dynamic_cast<clapadapter::extendedprocessor*> (processor.get());
     for (auto* p : processor->getParameters())
     {
         auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
@@ -77,7 +79,8 @@ bool plugin::init()
         ranges.push_back (dynamic_cast<const juce::RangedAudioParameter*> (p));
         ids.push_back (stableid (hosted->getParameterID()));
     }
-    blockchanges.reserve (queuesize);
+    pending = std::make_unique<outgoingchanges> (parameters.size());
+    unannounced = std::make_unique<std::atomic<bool>[]> (parameters.size());
     processor->setPlayHead (&transport);
     processor->addListener (this);
     loop = std::make_unique<eventloop> (host);
@@ -87,6 +90,10 @@ bool plugin::init()
 bool plugin::activate (double rate, uint32_t, uint32_t maxframes)
 {
     jassert (ismainthread());
+    // A rate the engine cannot run at (zero, negative, not a number, absurdly high) is refused here rather than
+    // met with a crash or with silence later.
+    if (! std::isfinite (rate) || rate <= 0.0 || (extended != nullptr && ! extended->supportsrate (rate)))
+        return false;
     samplerate = rate;
     processor->setRateAndBufferSizeDetails (rate, (int) maxframes);
     processor->prepareToPlay (rate, (int) maxframes);
@@ -165,7 +172,7 @@ clap_process_status plugin::process (const clap_process_t* p)
         if (hosttail != nullptr)
             hosttail->changed (host);
     }
-    if (dirty)
+    if (dirty.load (std::memory_order_relaxed) || announcing.load (std::memory_order_relaxed))
         host->request_callback (host);
     return CLAP_PROCESS_CONTINUE;
 }
@@ -176,12 +183,39 @@ void plugin::applyevent (const clap_event_header_t* event)
         return;
     const auto* e = reinterpret_cast<const clap_event_param_value_t*> (event);
     const int index = indexof (e->param_id);
-    if (index < 0)
+    // A value that is not a number changes nothing.
+    if (index < 0 || ! std::isfinite (e->value))
         return;
+    const float n = normalized ((size_t) index, e->value);
+    if (extended != nullptr)
+    {
+        // Taken by the processor without JUCE's listener calls, whose locks a main thread may hold while it calls
+        // into the host; the listeners hear of it on the main thread.
+        extended->sethostvalue (index, n);
+        unannounced[(size_t) index].store (true, std::memory_order_relaxed);
+        announcing.store (true, std::memory_order_release);
+        return;
+    }
+    ashost (index, [&] { parameters[(size_t) index]->setValueNotifyingHost (n); });
+}
+
+template <typename F>
+void plugin::ashost (int index, F&& change)
+{
     applyingthread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     applyingindex.store (index, std::memory_order_relaxed);
-    parameters[(size_t) index]->setValueNotifyingHost (normalized ((size_t) index, e->value));
+    change();
     applyingindex.store (-1, std::memory_order_relaxed);
+}
+
+void plugin::announcehostvalues()
+{
+    jassert (ismainthread());
+    if (! announcing.exchange (false, std::memory_order_acquire))
+        return;
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (unannounced[i].exchange (false, std::memory_order_relaxed))
+            ashost ((int) i, [&] { parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue()); });
 }
 
 const void* plugin::extension (const char* id)
@@ -321,54 +355,68 @@ uint32_t plugin::tailsamples() const
 
 void plugin::onmainthread()
 {
+    announcehostvalues();
     if (dirty.exchange (false) && hoststate != nullptr)
         hoststate->mark_dirty (host);
     if (loop != nullptr)
         loop->onmainthread();
 }
 
-void plugin::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)
+void plugin::handleAsyncUpdate()
+{
+    if (dirty.exchange (false) && hoststate != nullptr)
+        hoststate->mark_dirty (host);
+    if (pending->waiting() && hostparams != nullptr)
+        hostparams->request_flush (host);
+}
+
+void plugin::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
 {
     if (index == applyingindex.load (std::memory_order_relaxed)
         && std::this_thread::get_id() == applyingthread.load (std::memory_order_relaxed))
         return;
+    // The value the parameter holds, which the host reads back: an integer parameter rounds what it was given.
     if (index >= 0 && index < (int) parameters.size())
-        outgoing (index, CLAP_EVENT_PARAM_VALUE, plain ((size_t) index, value));
+        outgoing (index, outgoingchanges::valuechange, plain ((size_t) index, parameters[(size_t) index]->getValue()));
 }
 
 void plugin::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
 {
-    outgoing (index, CLAP_EVENT_PARAM_GESTURE_BEGIN, 0.0);
+    outgoing (index, outgoingchanges::gesturebegin, 0.0);
 }
 
 void plugin::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
 {
-    outgoing (index, CLAP_EVENT_PARAM_GESTURE_END, 0.0);
+    outgoing (index, outgoingchanges::gestureend, 0.0);
 }
 
-void plugin::outgoing (int index, uint16_t type, double value)
+void plugin::outgoing (int index, outgoingchanges::kind kind, double value)
 {
     if (index < 0 || index >= (int) parameters.size())
         return;
     // The state the host is loading (on the main thread) is no edit of the user's; a block that runs meanwhile on
     // the audio thread still reports its own.
-    if (loadingstate && std::this_thread::get_id() != blockthread.load (std::memory_order_relaxed))
+    const bool inblock = std::this_thread::get_id() == blockthread.load (std::memory_order_relaxed);
+    if (loadingstate && ! inblock)
         return;
-    const change c { (uint32_t) index, type, value };
-    if (std::this_thread::get_id() == blockthread.load (std::memory_order_relaxed))
+    const auto i = (size_t) index;
+    if (kind == outgoingchanges::valuechange)
+        pending->value (i, value);
+    else if (kind == outgoingchanges::gesturebegin)
+        pending->begingesture (i);
+    else
+        pending->endgesture (i);
+
+    // Made during a block (an automated switch that sets others), it goes out with the block.
+    if (inblock)
     {
-        // Made during a block (an automated switch that sets others): it goes out with the block.
-        if (blockchanges.size() < blockchanges.capacity())
-            blockchanges.push_back (c);
         dirty = true;
         return;
     }
-    const auto scope = mainfifo.write (1);
-    if (scope.blockSize1 > 0)
-        mainqueue[(size_t) scope.startIndex1] = c;
-    if (ismainthread() && hoststate != nullptr)
-        hoststate->mark_dirty (host);
-    if (hostparams != nullptr)
-        hostparams->request_flush (host);
+    // This runs inside JUCE's listener calls, under their locks: the host is called later, from the message loop,
+    // so that nothing it does while it answers can hold up a thread that needs those locks.
+    if (ismainthread())
+        dirty = true;
+    triggerAsyncUpdate();
 }
 } // namespace clapadapter

@@ -2,7 +2,10 @@
 
 #include "descriptor.h"
 #include "eventloop.h"
+#include "outgoing.h"
 #include "transport.h"
+
+#include <clapadapter/extendedprocessor.h>
 
 #include <clap/ext/gui.h>
 
@@ -15,7 +18,7 @@ namespace clapadapter
 {
 // One plug-in instance as a CLAP host sees it: a JUCE processor behind the CLAP plug-in interface and the
 // extensions this adapter offers (audio ports and their configurations, parameters, state, latency, tail).
-class plugin : private juce::AudioProcessorListener, private juce::ComponentListener
+class plugin : private juce::AudioProcessorListener, private juce::ComponentListener, private juce::AsyncUpdater
 {
 public:
     explicit plugin (const clap_host_t* host);
@@ -49,6 +52,11 @@ private:
     float normalized (size_t index, double plain) const;
     void applyevent (const clap_event_header_t* event);
     void sendchanges (const clap_output_events_t* out);
+    // Main thread: JUCE's listeners hear of the values the host set during blocks.
+    void announcehostvalues();
+    // Sets a value for the host, or announces one it set, without reporting the change back to it.
+    template <typename F>
+    void ashost (int index, F&& change);
 
     // Audio ports and their configurations (ports.cpp).
     uint32_t portcount (bool input) const;
@@ -79,7 +87,9 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void outgoing (int index, uint16_t type, double value);
+    void outgoing (int index, outgoingchanges::kind kind, double value);
+    // Main thread, outside every listener call: tells the host of changes waiting for it.
+    void handleAsyncUpdate() override;
 
     bool ismainthread() const;
     template <typename T>
@@ -106,19 +116,16 @@ private:
     // The tail the host last heard of (at activation, or through `changed`).
     uint32_t reportedtail = 0;
 
-    // Parameter changes the processor made, for the host: those made on the main thread wait in `mainqueue`
-    // (written there, read by process or flush); those made during a block go out with it.
-    struct change
-    {
-        uint32_t index;
-        uint16_t type;
-        double value;
-    };
-    static constexpr int queuesize = 1024;
-    juce::AbstractFifo mainfifo { queuesize };
-    std::vector<change> mainqueue = std::vector<change> (queuesize);
-    std::vector<change> blockchanges;
+    // The processor's own interface beyond JUCE's, where it has one.
+    clapadapter::extendedprocessor* extended = nullptr;
+
+    // Parameter changes the processor made, for the host: sent with the next block or flush.
+    std::unique_ptr<outgoingchanges> pending;
+    // The processor made changes the host's project should count as edits.
     std::atomic<bool> dirty { false };
+    // Values the host set during blocks that JUCE's listeners (the editor's among them) have not heard of yet.
+    std::unique_ptr<std::atomic<bool>[]> unannounced;
+    std::atomic<bool> announcing { false };
     // While the host's own state loads, the changes it sets off are the host's, not edits to report.
     std::atomic<bool> loadingstate { false };
 

@@ -41,8 +41,12 @@ bool plugin::load (const clap_istream_t* stream)
     if (block.isEmpty() || block.getSize() > (size_t) std::numeric_limits<int>::max())
         return false;
     loadingstate = true;
-    processor->setStateInformation (block.getData(), (int) block.getSize());
+    bool loaded = true;
+    if (extended != nullptr)
+        loaded = extended->loadstate (block.getData(), (int) block.getSize());
+    else
+        processor->setStateInformation (block.getData(), (int) block.getSize());
     loadingstate = false;
-    return true;
+    return loaded;
 }
 } // namespace clapadapter

@@ -104,6 +104,9 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         channelcount = channels;
         reseteverything();
     }
+    // Unprepared (a rate the engine does not run at), the input passes through.
+    if (! engineready.load (std::memory_order_relaxed))
+        return;
 
     started = true;
 

@@ -160,3 +160,19 @@ bool frombool_t::operator() (const juce::String& text) const
 {
     return switchtext (text);
 }
+
+bool names (const juce::String& text, textkind kind)
+{
+    if (textformat::startswithnumber (text))
+        return true;
+    const auto word = text.trim().toLowerCase();
+    switch (kind)
+    {
+        case textkind::numbers: return false;
+        // As the converters read it: any text with an f is off.
+        case textkind::numbersoroff: return has (text, "f");
+        case textkind::postorpre: return word == "post" || word == "pre" || word == "on" || word == "off";
+        case textkind::onoff: return word == "on" || word == "off" || word == "true" || word == "false";
+    }
+    return false;
+}

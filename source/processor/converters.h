@@ -4,7 +4,8 @@
 
 // The texts the host shows for each parameter, and the values it reads back from a typed text. Every converter
 // takes or gives the value in real units (the parameter's own range); the parameters normalise. A from-converter
-// never fails: text without a number reads as 0, and every result lies inside the parameter's range.
+// never fails: text without a number reads as 0, and every result lies inside the parameter's range. Where a text
+// may be refused (a host's text field), `names` tells first whether it stands for a value at all.
 
 struct tolength_t { juce::String operator() (float v, int maxlength) const; };
 struct toen_t { juce::String operator() (int v, int maxlength) const; };
@@ -45,3 +46,17 @@ inline constexpr frompost_t frompost {};
 inline constexpr frompitch_t frompitch {};
 inline constexpr fromcutoff_t fromcutoff {};
 inline constexpr frombool_t frombool {};
+
+// What a from-converter reads: numbers; numbers or "off"; the switches' on and off; post and pre.
+enum class textkind
+{
+    numbers,
+    numbersoroff,
+    onoff,
+    postorpre
+};
+
+// Whether a text names a value for a converter of this kind: it starts with a number ("nan" is none), or says what
+// the converter's own texts say ("off" where there is one, on and off, true and false, post and pre). Anything else
+// would read as the lowest value, or as on.
+bool names (const juce::String& text, textkind kind);

@@ -50,3 +50,28 @@ juce::AudioProcessorValueTreeState::ParameterLayout TWNDLAudioProcessor::create_
     layout.add (boolparameter ("oversampling", "Over-Sampling", true, tobool, frombool));
     return layout;
 }
+
+std::optional<float> TWNDLAudioProcessor::valuefortext (int index, const juce::String& text) const
+{
+    // What each parameter's from-converter reads, in host order.
+    static constexpr std::array<textkind, parametercount> kinds {
+        textkind::numbers,      // time
+        textkind::numbersoroff, // sync
+        textkind::numbers,      // modamp
+        textkind::numbers,      // modfreq
+        textkind::numbersoroff, // pingpong
+        textkind::postorpre,    // pingpostfeedback
+        textkind::numbers,      // feedback
+        textkind::numbers,      // reverse
+        textkind::numbers,      // chew
+        textkind::numbersoroff, // pitch
+        textkind::numbersoroff, // lowpass
+        textkind::numbers,      // wet
+        textkind::onoff,        // hold
+        textkind::onoff,        // randomize
+        textkind::onoff,        // oversampling
+    };
+    if (index < 0 || index >= parametercount || ! names (text, kinds[(size_t) index]))
+        return std::nullopt;
+    return parameterobjects[(size_t) index]->getValueForText (text);
+}

@@ -77,12 +77,23 @@ void pitchstage::select (bool oversampling)
     if (wanted == active)
         return;
     active = wanted;
-    for (auto& v : sets[active])
+    empty (sets[active]);
+    tune (active);
+}
+
+void pitchstage::clear()
+{
+    for (auto& set : sets)
+        empty (set);
+}
+
+void pitchstage::empty (group& set)
+{
+    for (auto& v : set)
     {
         v->stretch.clear();
         v->reader.reset();
     }
-    tune (active);
 }
 
 void pitchstage::retune (double semitones)

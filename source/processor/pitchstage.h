@@ -48,6 +48,9 @@ public:
     // hold the audio of the last time they ran) and gives them the current pitch.
     void select (bool oversampling);
 
+    // Audio thread: empties every shifter of what it holds (a host's reset), allocating nothing.
+    void clear();
+
     // Audio thread: the new pitch, at once.
     void retune (double semitones);
 
@@ -72,6 +75,7 @@ private:
 
     const group& current() const { return sets[active]; }
     void tune (size_t set);
+    static void empty (group& set);
     void shiftgroup (voice& v, float* const* channels, int count, int m);
 
     // Index 0 runs at the host rate, 1 at twice the host rate (above 96 kHz both are the host rate, and only the

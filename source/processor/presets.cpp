@@ -43,6 +43,9 @@ void TWNDLAudioProcessor::set_preset (const juce::String& text, int index, char 
         set_preset (get_preset (index, ','), index, ',', false);
         return;
     }
+    // A paste into the program a glide is heading for replaces where it heads: the glide ends first.
+    if (index == programindex)
+        endglide();
     auto& program = programs[(size_t) index];
     for (int i = 0; i < presetvaluecount; ++i)
         programstore::set (program, i, values[(size_t) i]);

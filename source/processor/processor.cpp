@@ -49,6 +49,9 @@ TWNDLAudioProcessor::TWNDLAudioProcessor()
     paramtable.oversamplingon = parameterobjects[oversamplingindex]->getValue() > 0.5f;
     oversamplingactive = paramtable.oversamplingon;
 
+    for (size_t i = 0; i < parameterobjects.size(); ++i)
+        routed[i] = parameterobjects[i]->convertFrom0to1 (parameterobjects[i]->getValue());
+
     for (const auto& id : switchids)
         listento (id);
 }
@@ -113,6 +116,11 @@ juce::AudioProcessorEditor* TWNDLAudioProcessor::createEditor()
     for (int i = 0; i < presetvaluecount; ++i)
         current.values[(size_t) i] = programstore::get (program, i);
     return new TWNDLAudioProcessorEditor (*this, presetvaluecount, current, paramtable.description());
+}
+
+bool TWNDLAudioProcessor::supportsrate (double rate) const
+{
+    return rate >= lowestrate && rate <= highestrate;
 }
 
 bool TWNDLAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

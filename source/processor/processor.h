@@ -12,15 +12,18 @@
 #include "processor/pluginparams.h"
 #include "wavekiln/wavekiln.h"
 
+#include <clapadapter/extendedprocessor.h>
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 // The object a host creates for each instance of the plug-in: identity, buses, the fifteen parameters, the twenty
 // programs, and the delay engine that runs on the audio thread.
-class TWNDLAudioProcessor : public wavekiln_dsp, public juce::Timer
+class TWNDLAudioProcessor : public wavekiln_dsp, public juce::Timer, public clapadapter::extendedprocessor
 {
 public:
     TWNDLAudioProcessor();
@@ -49,6 +52,18 @@ public:
     void set_preset (const juce::String& text, int index, char separator, bool report) override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback() override;
+    // Audio thread, between blocks (as a host's reset asks): every echo, the hold loop, the pitch shifter and the
+    // filters cleared, the ramps on their targets; nothing allocated.
+    void reset() override;
+
+    // What a CLAP host gets beyond JUCE's interface.
+    void sethostvalue (int index, float normalized) noexcept override;
+    std::optional<float> valuefortext (int index, const juce::String& text) const override;
+    bool supportsrate (double rate) const override;
+    bool loadstate (const void* data, int size) override;
+
+    // The sample rates the engine runs at.
+    static constexpr double lowestrate = 8000.0, highestrate = 384000.0;
 
     // Program numbers from here on name the built-in sounds (LV2 presets can only name a program): selecting one
     // loads that sound into the current program.
@@ -62,6 +77,9 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout create_parameters();
     void reseteverything();
     void setoversampling (bool on);
+    // The engine back to silence at its present size: lines, loop, shifter and filters emptied, the delay times
+    // landing on their targets with the next block. Allocates nothing.
+    void clearengine();
     void randomize();
 
     // Host order: the twelve preset rows first, then the three switches.
@@ -71,7 +89,6 @@ public:
     static constexpr int parametercount = presetvaluecount + 3;
 
     // Sets a parameter (by host index) from the plug-in's side, so that host, editor and engine all follow.
-    // Looks nothing up by name, so it may run on the audio thread.
     void setnormalized (int index, float normalized);
 
     // The host-visible parameters.
@@ -115,11 +132,19 @@ public:
     undostepcloser glideclose { undomanager };
     // The built-in sound last loaded, -1 for none.
     std::atomic<int> lastsound { -1 };
-    // Starts the glide from `previous` to the current program, its switches set at once.
-    void glidefrom (const pluginpreset& previous);
+    // A program switch in two steps around the change of the program: `beginglide` takes the values the
+    // parameters glide from and, first of all, stops parameter changes from being stored into a program, so that
+    // automation arriving meanwhile never lands in the program being switched to; `finishglide` sets the current
+    // program's switches at once and glides the rest there.
+    void beginglide (const pluginpreset& previous);
+    void finishglide();
+    // Ends a running glide where it stands (a state load or a paste sets values of its own).
+    void endglide();
 
     std::atomic<bool> engineready { false };
     std::atomic<bool> started { false };
+    // Someone (a host, the editor, a state) has set the oversampling switch: a high rate no longer turns it off.
+    std::atomic<bool> oversamplingchosen { false };
 
     // Engine state, owned by the audio thread (and by prepareToPlay, which never overlaps a block).
     int channelcount = 0;
@@ -178,6 +203,15 @@ public:
 
 private:
     static BusesProperties buses();
+    // The host index of a parameter id, or -1.
+    int indexof (const juce::String& id) const;
+    // A parameter's value, whoever set it, turned into its effect: engine targets, the switches' side effects and
+    // the current program. Any thread; takes no lock.
+    void route (int index, float value);
+    // The value each parameter last had routed: a change announced twice (a host's value is taken on the audio
+    // thread and announced to the listeners later, on the main thread) acts once.
+    std::array<std::atomic<float>, parametercount> routed {};
+
     int oversamplingfactor() const noexcept { return oversamplingactive ? 2 : 1; }
 
     // The stages of one chunk of the block; see block.cpp.

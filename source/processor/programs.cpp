@@ -63,9 +63,9 @@ void TWNDLAudioProcessor::setCurrentProgram (int index)
 
     glideclose.stopTimer();
     undomanager.beginNewTransaction ("Changed preset to " + programs[(size_t) index].name);
-    const auto previous = valuesof (programs[(size_t) programindex.load()]);
+    beginglide (valuesof (programs[(size_t) programindex.load()]));
     programindex = index;
-    glidefrom (previous);
+    finishglide();
 }
 
 bool TWNDLAudioProcessor::loadsound (int index)
@@ -79,11 +79,11 @@ bool TWNDLAudioProcessor::loadsound (int index)
     glideclose.stopTimer();
     undomanager.beginNewTransaction ("Loaded sound " + s.name);
     auto& program = programs[(size_t) programindex.load()];
-    const auto previous = valuesof (program);
+    beginglide (valuesof (program));
     for (int i = 0; i < presetvaluecount; ++i)
         programstore::set (program, i, s.values[(size_t) i]);
     lastsound = index;
-    glidefrom (previous);
+    finishglide();
     return true;
 }
 
@@ -101,9 +101,10 @@ int TWNDLAudioProcessor::loadedsound() const
     return index;
 }
 
-void TWNDLAudioProcessor::glidefrom (const pluginpreset& previous)
+void TWNDLAudioProcessor::beginglide (const pluginpreset& previous)
 {
     const bool gliding = glidestage >= glideend;
+    glidestage = 1.0f;
     for (int j = 0; j < presetvaluecount; ++j)
     {
         // A switch during a glide continues from the values the glide has reached.
@@ -111,7 +112,10 @@ void TWNDLAudioProcessor::glidefrom (const pluginpreset& previous)
             glidevalues[(size_t) j] = paramtable.specs[(size_t) j].normalize (programstore::get (previous, j));
         glidefixed[(size_t) j] = false;
     }
+}
 
+void TWNDLAudioProcessor::finishglide()
+{
     const auto& next = programs[(size_t) programindex.load()];
     for (int l = 0; l < presetvaluecount; ++l)
     {
@@ -121,11 +125,16 @@ void TWNDLAudioProcessor::glidefrom (const pluginpreset& previous)
         glidefixed[(size_t) l] = true;
         setnormalized (l, rowinfo.normalize (programstore::get (next, l)));
     }
-
-    const bool running = glidestage > 0.0f;
-    glidestage = 1.0f;
-    if (! running)
+    if (! isTimerRunning())
         startTimer (glideinterval);
+}
+
+void TWNDLAudioProcessor::endglide()
+{
+    stopTimer();
+    glidestage = 0.0f;
+    for (auto& fixed : glidefixed)
+        fixed = false;
 }
 
 void TWNDLAudioProcessor::timerCallback()

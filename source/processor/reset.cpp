@@ -5,13 +5,23 @@
 #include <algorithm>
 #include <cmath>
 
-// Preparation, the engine reset and the oversampling switch. A reset clears every echo but keeps the write
-// position (wrapped), the LFO phase and the last pitch.
+// Preparation, the engine reset, the host's reset and the oversampling switch. A reset clears every echo but keeps
+// the write position (wrapped), the LFO phase and the last pitch.
 
 void TWNDLAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    // A fresh instance at a high rate starts without oversampling; one that has run or loaded a state keeps it.
-    if (sampleRate > 60000.0 && ! started)
+    // At a rate the engine cannot run at (a host that passes a non-number, zero or an absurd rate), it stays
+    // unprepared and the blocks pass the input through untouched.
+    if (! supportsrate (sampleRate))
+    {
+        engineready = false;
+        samplerate = 0;
+        return;
+    }
+
+    // A fresh instance at a high rate starts without oversampling, unless someone chose it; one that has run or
+    // loaded a state keeps it.
+    if (sampleRate > 60000.0 && ! started && ! oversamplingchosen)
     {
         paramtable.oversamplingon = false;
         setnormalized (oversamplingindex, 0.0f);
@@ -36,14 +46,18 @@ void TWNDLAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
 void TWNDLAudioProcessor::reseteverything()
 {
-    if (channelcount < 1 || blocksize < 1)
+    if (channelcount < 1 || blocksize < 1 || ! supportsrate (samplerate))
+    {
+        engineready = false;
         return;
+    }
 
     // No block runs while the engine is rebuilt, so pending changes and the switch are taken as they are now.
     takeparameterchanges();
     oversamplingactive = paramtable.oversamplingon;
     const int factor = oversamplingfactor();
 
+    // Giving a ramp its length also lands it on its target.
     for (auto& rowinfo : paramtable.specs)
     {
         if (rowinfo.ramptime <= 0.0f)
@@ -60,12 +74,6 @@ void TWNDLAudioProcessor::reseteverything()
     timebuffer.setSize (channelcount, maxchunk, false, false, false);
     shared.resize (maxchunk);
 
-    timedamp.reset (0.0, 1.0, samplerate, channelcount);
-    postdamp.reset (0.0, 0.3, samplerate, channelcount);
-    moddamp.reset (0.0, 0.5, samplerate, 1);
-    limiterdamp.reset (1.0, 0.1, factor * samplerate, channelcount);
-    latencydamp.reset (0.0, 0.01, samplerate, 2);
-
     lowpassstate.assign ((size_t) channelcount, 0.0);
     channelposition.resize ((size_t) channelcount);
     for (int ch = 0; ch < channelcount; ++ch)
@@ -73,26 +81,64 @@ void TWNDLAudioProcessor::reseteverything()
     lastscaled.assign ((size_t) channelcount, std::nan (""));
     lasttarget.assign ((size_t) channelcount, 0.0);
     reversecounter.assign ((size_t) channelcount, 0);
-    firstblock = true;
-    glidedtime = 0.0f;
 
     pitch.configure (samplerate, oversamplingactive, channelcount, maxchunk, livevalues.values[row::pitch]);
 
     delay.resize (channelcount, delayline::lengthfor (samplerate, maxchunk));
 
     feedbackbuffer.setSize (channelcount, maxchunk, false, false, false);
-    feedbackbuffer.clear();
     channelpointers.assign ((size_t) channelcount, nullptr);
 
     dcfilter.init (factor * samplerate, channelcount);
-    std::fill (dcfilter.lastinput.begin(), dcfilter.lastinput.end(), 0.0);
-    std::fill (dcfilter.lastoutput.begin(), dcfilter.lastoutput.end(), 0.0);
-
-    engineready = true;
-
     oversampler.prepare (channelcount, maxchunk);
 
+    clearengine();
+    engineready = true;
+
     setoversampling (oversamplingactive);
+}
+
+void TWNDLAudioProcessor::clearengine()
+{
+    const int factor = oversamplingfactor();
+    timedamp.reset (0.0, 1.0, samplerate, channelcount);
+    postdamp.reset (0.0, 0.3, samplerate, channelcount);
+    moddamp.reset (0.0, 0.5, samplerate, 1);
+    limiterdamp.reset (1.0, 0.1, factor * samplerate, channelcount);
+    latencydamp.reset (0.0, 0.01, samplerate, 2);
+
+    std::fill (lowpassstate.begin(), lowpassstate.end(), 0.0);
+    std::fill (lastscaled.begin(), lastscaled.end(), std::nan (""));
+    std::fill (lasttarget.begin(), lasttarget.end(), 0.0);
+    std::fill (reversecounter.begin(), reversecounter.end(), 0);
+    firstblock = true;
+    glidedtime = 0.0f;
+    lastreverse = lastwet = -1.0;
+
+    delay.delaybuffer.clear();
+    feedbackbuffer.clear();
+    std::fill (dcfilter.lastinput.begin(), dcfilter.lastinput.end(), 0.0);
+    std::fill (dcfilter.lastoutput.begin(), dcfilter.lastoutput.end(), 0.0);
+    oversampler.reset();
+    pitch.clear();
+}
+
+void TWNDLAudioProcessor::reset()
+{
+    if (! engineready)
+        return;
+    takeparameterchanges (true);
+    for (size_t i = 0; i < paramtable.specs.size(); ++i)
+    {
+        auto& rowinfo = paramtable.specs[i];
+        if (rowinfo.ramptime <= 0.0f)
+            continue;
+        rowinfo.smoother.setCurrentAndTargetValue (rowinfo.smoother.getTargetValue());
+        livevalues.values[i] = rowinfo.smoother.getTargetValue();
+    }
+    paramtable.holdvalue = paramtable.holdtarget.load();
+    paramtable.holdsmooth.setCurrentAndTargetValue (paramtable.holdvalue);
+    clearengine();
 }
 
 void TWNDLAudioProcessor::setoversampling (bool on)

@@ -4,13 +4,44 @@
 
 #include <cmath>
 
+int TWNDLAudioProcessor::indexof (const juce::String& id) const
+{
+    if (const int i = paramtable.find (id); i >= 0)
+        return i;
+    if (id == "hold")
+        return holdindex;
+    if (id == "randomize")
+        return randomizeindex;
+    if (id == "oversampling")
+        return oversamplingindex;
+    return -1;
+}
+
 void TWNDLAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    route (indexof (parameterID), newValue);
+}
+
+void TWNDLAudioProcessor::sethostvalue (int index, float normalized) noexcept
+{
+    if (index < 0 || index >= parametercount)
+        return;
+    auto* parameter = parameterobjects[(size_t) index];
+    parameter->setValue (normalized);
+    route (index, parameter->convertFrom0to1 (parameter->getValue()));
+}
+
+void TWNDLAudioProcessor::route (int index, float newValue)
+{
     // A host that sends a non-number leaves everything as it was.
-    if (! std::isfinite (newValue))
+    if (index < 0 || index >= parametercount || ! std::isfinite (newValue))
+        return;
+    if (index == oversamplingindex)
+        oversamplingchosen = true;
+    if (routed[(size_t) index].exchange (newValue) == newValue)
         return;
 
-    if (parameterID == "hold")
+    if (index == holdindex)
     {
         // Switching hold on twice must not restart its ramp.
         const float h = newValue > 0.5f ? 1.0f : 0.0f;
@@ -21,32 +52,29 @@ void TWNDLAudioProcessor::parameterChanged (const juce::String& parameterID, flo
         return;
     }
 
-    if (parameterID == "oversampling")
+    if (index == oversamplingindex)
     {
         paramtable.oversamplingon = newValue > 0.5f;
         handover.post (parameterhandover::oversampling);
         return;
     }
 
-    if (parameterID == "randomize" && newValue > 0.5f)
+    if (index == randomizeindex)
     {
         // Eleven notifying parameter changes: never on the audio thread, where host automation would run them.
-        randomizer.request();
+        if (newValue > 0.5f)
+            randomizer.request();
         return;
     }
 
-    if (parameterID == "pingpostfeedback")
+    if (index == row::pingpostfeedback)
         handover.post (parameterhandover::reversesync);
 
-    const int i = paramtable.find (parameterID);
-    if (i < 0)
-        return;
-
-    handover.posttarget (i, newValue);
+    handover.posttarget (index, newValue);
 
     // During a program glide the intermediate values must not overwrite the program being glided to.
-    if (glidestage.load() < 0.001f || glidefixed[(size_t) i].load())
-        programstore::set (programs[(size_t) programindex.load()], i, newValue);
+    if (glidestage.load() < 0.001f || glidefixed[(size_t) index].load())
+        programstore::set (programs[(size_t) programindex.load()], index, newValue);
 }
 
 void TWNDLAudioProcessor::takeparameterchanges (bool atonce)

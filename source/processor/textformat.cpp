@@ -113,6 +113,16 @@ double leadingnumber (const juce::String& text)
     return negative ? -value : value;
 }
 
+bool startswithnumber (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (*p == '.')
+        ++p;
+    return p.isDigit() || juce::String (p).startsWithIgnoreCase ("inf");
+}
+
 int leadinginteger (const juce::String& text)
 {
     auto p = text.getCharPointer().findEndOfWhitespace();

@@ -25,6 +25,10 @@ juce::String roundedinteger (double value);
 // "inf" reads as infinity, which every caller limits to its range; "nan" reads as 0.
 double leadingnumber (const juce::String& text);
 
+// Whether a text starts with a number as `leadingnumber` reads one (digits, or "inf"), rather than reading as 0 for
+// want of one; "nan" is no number.
+bool startswithnumber (const juce::String& text);
+
 // The leading integer as the C atoi reads it, but saturating at the int range instead of overflowing.
 int leadinginteger (const juce::String& text);
 

@@ -111,13 +111,24 @@ void wavekiln_dsp::end_transaction (const juce::String& name)
 
 void wavekiln_dsp::listento (const juce::String& id)
 {
-    parametertree->addParameterListener (id, this);
-    listened.add (id);
+    if (auto* parameter = parametertree->getParameter (id))
+    {
+        parameter->addListener (this);
+        listened.add (id);
+    }
 }
 
 void wavekiln_dsp::stoplistening()
 {
     for (const auto& id : listened)
-        parametertree->removeParameterListener (id, this);
+        if (auto* parameter = parametertree->getParameter (id))
+            parameter->removeListener (this);
     listened.clear();
+}
+
+void wavekiln_dsp::parameterValueChanged (int index, float)
+{
+    // The value the parameter holds, not the one announced: an integer parameter rounds what it is given.
+    if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (getParameters()[index]))
+        parameterChanged (parameter->getParameterID(), parameter->convertFrom0to1 (parameter->getValue()));
 }

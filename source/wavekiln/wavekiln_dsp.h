@@ -10,7 +10,15 @@
 // The framework's base for audio processors: preset texts, the interface scale, an undo manager for parameter
 // changes, and the bookkeeping of which parameters the processor listens to, so that it can stop listening to
 // all of them before its parameter tree goes away.
-class wavekiln_dsp : public juce::AudioProcessor, public juce::AudioProcessorValueTreeState::Listener
+//
+// The processor hears every announcement of a listened parameter through `parameterChanged`, with the
+// parameter's real value, on the announcing thread. It listens on the parameter objects themselves rather than
+// through the tree, which passes on only values that differ from the last it passed on: a value taken without an
+// announcement (a host's, on the audio thread) would leave the tree's copy stale, and a later change back to it
+// would never arrive.
+class wavekiln_dsp : public juce::AudioProcessor,
+                     public juce::AudioProcessorValueTreeState::Listener,
+                     private juce::AudioProcessorParameter::Listener
 {
 public:
     wavekiln_dsp (const BusesProperties& buses, juce::AudioProcessorValueTreeState* tree);
@@ -62,6 +70,9 @@ protected:
     juce::AudioProcessorValueTreeState* const parametertree;
 
 private:
+    void parameterValueChanged (int index, float) override;
+    void parameterGestureChanged (int, bool) override {}
+
     juce::StringArray listened;
     std::array<juce::String, 20> debuglines;
     int debugindex = 0;

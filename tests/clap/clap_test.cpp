@@ -1,5 +1,5 @@
 // TWNDL.clap as a CLAP host sees it, checked the way plug-in validators check.
-#include "claphost.h"
+#include "clapfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,51 +10,6 @@
 #include <chrono>
 #include <set>
 #include <thread>
-
-namespace
-{
-const char* const pluginpath = TWNDL_CLAP_PATH;
-const char* const pluginid = "com.fernlight.TWNDL";
-
-struct clapfixture : testing::Test
-{
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        m = claphost::module::load (pluginpath, error).release();
-        ASSERT_NE (m, nullptr) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete m;
-        m = nullptr;
-    }
-
-    std::unique_ptr<claphost::instance> make() const
-    {
-        std::string error;
-        auto i = std::make_unique<claphost::instance> (*m, pluginid, error);
-        EXPECT_TRUE (i->ok()) << error;
-        return i;
-    }
-
-    static clap_id id (const char* parameter) { return claphost::hashedid (parameter); }
-
-    static claphost::module* m;
-};
-claphost::module* clapfixture::m = nullptr;
-
-struct stereo
-{
-    explicit stereo (uint32_t frames, int channels = 2) : data ((size_t) channels, std::vector<float> (frames, 0.0f))
-    {
-        for (auto& c : data)
-            pointers.push_back (c.data());
-    }
-    std::vector<std::vector<float>> data;
-    std::vector<float*> pointers;
-};
-} // namespace
 
 TEST_F (clapfixture, descriptor)
 {
@@ -233,6 +188,7 @@ TEST_F (clapfixture, state_survives_a_round_trip_through_trickling_streams)
     EXPECT_NEAR (v, -5.0, 1e-5);
     // Loading what the host gave is no edit: nothing marked dirty, no values reported back, no flush asked for
     // (the host asks for the values it needs), and none waiting for the next block either.
+    b->pump (50);
     EXPECT_EQ (b->dirtymarks.load(), 0);
     EXPECT_EQ (b->flushrequests.load(), 0);
     b->flush ({});
@@ -244,10 +200,10 @@ TEST_F (clapfixture, state_survives_a_round_trip_through_trickling_streams)
     std::vector<uint8_t> garbage (5000);
     for (auto& x : garbage)
         x = (uint8_t) random();
-    EXPECT_TRUE (b->load (garbage, 64));
+    EXPECT_FALSE (b->load (garbage, 64)) << "what is no state is refused";
     std::vector<uint8_t> third;
     ASSERT_TRUE (b->save (third));
-    EXPECT_EQ (std::count (third.begin(), third.end(), '\n'), 264);
+    EXPECT_EQ (third, second) << "and changes nothing";
 }
 
 TEST_F (clapfixture, transport_tempo_drives_tempo_sync)
@@ -386,6 +342,7 @@ TEST_F (clapfixture, changes_the_plugin_makes_reach_the_host)
     // A fresh instance activated at 96 kHz switches its oversampling off; the host hears of it.
     auto p = make();
     ASSERT_TRUE (p->activate (96000, 256));
+    p->pump (50);
     EXPECT_GT (p->flushrequests.load(), 0);
     stereo buffer (256);
     p->process (buffer.pointers.data(), 2, 256);
@@ -443,7 +400,6 @@ TEST_F (clapfixture, randomize_is_announced_to_the_host)
     stereo buffer (256);
     p->process (buffer.pointers.data(), 2, 256);
     p->outputvalues.clear();
-    const int flushes = p->flushrequests;
     p->flush ({ { 0, id ("randomize"), 1.0 } });
     std::set<clap_id> changed;
     for (const auto& e : p->outputvalues)
@@ -451,7 +407,10 @@ TEST_F (clapfixture, randomize_is_announced_to_the_host)
     EXPECT_GE (changed.size(), 6u) << "the parameters it drew are sent back";
     EXPECT_EQ (changed.count (id ("randomize")), 0u) << "the host's own change is not echoed";
     EXPECT_EQ (changed.count (id ("wet")), 0u);
-    EXPECT_GT (p->flushrequests.load(), flushes);
+    // The host is told of the edit from the message loop: never from inside the calls that announce a change,
+    // where JUCE holds its listener locks.
+    EXPECT_EQ (p->dirtymarks.load(), 0);
+    p->pump (50);
     EXPECT_GT (p->dirtymarks.load(), 0);
     p->deactivate();
 }

@@ -1,11 +1,14 @@
 // Any text typed for any parameter, and any value shown for it: the eighteen converters never fail, never give a
-// value outside the parameter's range, and never give NaN.
+// value outside the parameter's range, and never give NaN. Any bytes a host passes as a typed text: the CLAP
+// adapter's UTF-8 check passes exactly the well-formed text, and the processor either refuses a text or reads it
+// as a value within 0..1.
+#include "../../clapadapter/source/utf8.h"
+#include "fuzzprocessor.h"
 #include "processor/converters.h"
-#include "processor/textformat.h"
-#include "fuzzrequire.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -17,7 +20,9 @@ void within (float v, float lo, float hi)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto valid = textformat::validutf8 (reinterpret_cast<const char*> (data), std::min (size, (size_t) 1024));
+    const size_t used = std::min (size, (size_t) 1024);
+    const std::string raw (reinterpret_cast<const char*> (data), used);
+    const auto valid = textformat::validutf8 (raw.data(), raw.size());
     const auto text = juce::String::fromUTF8 (valid.data(), (int) valid.size());
 
     within (fromlength (text), 0.0f, 1.0f);
@@ -29,6 +34,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     within (fromcutoff (text), 0.0f, 1.0f);
     frompost (text);
     frombool (text);
+
+    // The bytes up to the first zero, as a host hands them over: well-formed exactly when the repair leaves them be.
+    const std::string hosttext (raw.c_str());
+    const bool wellformed = clapadapter::isutf8 (hosttext.c_str());
+    FUZZ_REQUIRE (wellformed == (textformat::validutf8 (hosttext.data(), hosttext.size()) == hosttext));
+    if (wellformed)
+    {
+        auto& p = fuzzprocessor();
+        const auto typed = juce::String::fromUTF8 (hosttext.c_str());
+        for (int i = 0; i < TWNDLAudioProcessor::parametercount; ++i)
+            if (const auto v = p.valuefortext (i, typed))
+                within (*v, 0.0f, 1.0f);
+    }
 
     // The first bytes as a value, anything a float can hold, and the rest as the allowed length.
     float v = 0.0f;

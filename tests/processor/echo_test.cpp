@@ -171,11 +171,7 @@ TEST (echo, wet_zero_is_a_bit_exact_null)
     f.set ("reverse", 0.5f);
     f.set ("feedback", 1.0f);
     f.prepare (48000, 333, 2);
-    juce::AudioBuffer<float> input (2, 48000);
-    juce::Random random (7);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            input.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+    const auto input = noise (2, 48000, 7);
     const auto out = f.render (input, 333);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < input.getNumSamples(); ++i)

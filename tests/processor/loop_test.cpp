@@ -196,11 +196,7 @@ TEST (loop, zero_block_size_passes_audio_through)
 {
     processorfixture f;
     f.prepare (44100, 0, 2);
-    juce::AudioBuffer<float> in (2, 4096);
-    juce::Random random (3);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 4096; ++i)
-            in.setSample (ch, i, random.nextFloat() - 0.5f);
+    const auto in = noise (2, 4096, 3, 0.5f);
     const auto out = f.render (in, 512);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 4096; ++i)
@@ -220,11 +216,7 @@ TEST (loop, long_blocks_are_cut_into_the_same_chunks)
     const chunkcase cases[] = { { 2048, 2048, 512, 512 }, { 256, 300, 256, 256 } };
     for (const auto& c : cases)
     {
-        juce::AudioBuffer<float> in (2, c.block * 40);
-        juce::Random random (11);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < in.getNumSamples(); ++i)
-                in.setSample (ch, i, random.nextFloat() - 0.5f);
+        const auto in = noise (2, c.block * 40, 11, 0.5f);
 
         processorfixture whole, split;
         for (auto* f : { &whole, &split })

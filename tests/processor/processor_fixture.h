@@ -88,6 +88,17 @@ inline juce::AudioBuffer<float> impulse (int channels, int samples, int at = 0, 
     return b;
 }
 
+// Uniform white noise between -amplitude and amplitude on every channel, the same for the same seed.
+inline juce::AudioBuffer<float> noise (int channels, int samples, int seed, float amplitude = 1.0f)
+{
+    juce::AudioBuffer<float> b (channels, samples);
+    juce::Random random (seed);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
+    return b;
+}
+
 // Indices of the samples of one channel whose magnitude exceeds `threshold`, in order.
 inline std::vector<int> peaks (const juce::AudioBuffer<float>& b, int channel, float threshold)
 {

@@ -1,4 +1,5 @@
 // The program interface and the glide between programs, driven tick by tick.
+#include "processor/sounds.h"
 #include "processor_fixture.h"
 
 #include <gtest/gtest.h>
@@ -166,4 +167,74 @@ TEST (randomize, proportions)
     EXPECT_NEAR (share (pingkept), 0.30, 0.03);
     // Octave up or down without the extra octave: 0.5 * 0.45 * 0.85.
     EXPECT_NEAR (share (octave), 0.5 * 0.45 * 0.85, 0.03);
+}
+
+TEST_F (glide, a_load_or_a_paste_ends_the_glide_where_it_lands)
+{
+    auto& p = *processor;
+    processorfixture other;
+    other.processor->set_preset ("1,0.6,0,0.15,0.5,0,1,0.5,0,0,0,0.3,0.4,", 0, ',', false);
+    juce::MemoryBlock state;
+    other.processor->getStateInformation (state);
+
+    // Loaded or pasted within half a second of a switch, the new values stand: no tick glides them away.
+    for (const bool paste : { false, true })
+    {
+        SCOPED_TRACE (paste ? "paste" : "load");
+        p.setCurrentProgram (paste ? 4 : 2);
+        tick();
+        tick();
+        if (paste)
+            p.set_preset ("1,0.7,0,0.15,0.5,0,1,0.5,0,0,0,0.3,0.4,", 4, ',', false);
+        else
+            ASSERT_TRUE (p.loadstate (state.getData(), (int) state.getSize()));
+        const float landed = paste ? 0.7f : 0.6f;
+        EXPECT_FLOAT_EQ (real ("time"), landed);
+        EXPECT_FALSE (p.isTimerRunning());
+        tick();
+        EXPECT_FLOAT_EQ (real ("time"), landed);
+        EXPECT_FLOAT_EQ (p.programs[(size_t) p.getCurrentProgram()].values[row::time], landed);
+    }
+}
+
+TEST_F (glide, automation_during_a_switch_never_lands_in_the_new_program)
+{
+    // Host automation may arrive at any moment of a switch. Here it arrives when the switch sets the new program's
+    // ping-pong mode, the first value a switch changes.
+    struct automation : juce::AudioProcessorParameter::Listener
+    {
+        explicit automation (processorfixture& f) : fixture (f) {}
+        void parameterValueChanged (int, float) override
+        {
+            if (armed)
+            {
+                armed = false;
+                fixture.set ("time", 0.77f);
+            }
+        }
+        void parameterGestureChanged (int, bool) override {}
+        processorfixture& fixture;
+        bool armed = true;
+    };
+    auto& p = *processor;
+    automation host (*this);
+    parameter ("pingpostfeedback").addListener (&host);
+
+    p.setCurrentProgram (2);
+    EXPECT_FALSE (host.armed);
+    EXPECT_FLOAT_EQ (p.programs[2].values[row::time], 0.9f) << "a program switch";
+
+    // The same for a sound loaded into the current program, once that glide has ended: one whose ping-pong mode
+    // differs from program 2's.
+    for (int t = 0; t < 16; ++t)
+        tick();
+    ASSERT_EQ (p.glidestage.load(), 0.0f);
+    const auto& all = sounds::library();
+    const auto sound = std::find_if (all.begin(), all.end(), [] (const auto& s) { return s.values[row::pingpostfeedback] > 0.5f; });
+    ASSERT_NE (sound, all.end());
+    host.armed = true;
+    ASSERT_TRUE (p.loadsound ((int) (sound - all.begin())));
+    EXPECT_FALSE (host.armed);
+    EXPECT_FLOAT_EQ (p.programs[2].values[row::time], sound->values[row::time]) << "a sound";
+    parameter ("pingpostfeedback").removeListener (&host);
 }

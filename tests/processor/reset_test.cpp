@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 TEST (reset, preparation_sizes_the_engine_for_the_layout)
 {
     struct sizecase
@@ -51,6 +54,15 @@ TEST (reset, a_fresh_instance_at_a_high_rate_starts_without_oversampling)
         f.prepare (c.rate, 512, 2);
         EXPECT_EQ (f.real ("oversampling") > 0.5f, c.oversampling) << c.rate;
         EXPECT_EQ (f.processor->paramtable.oversamplingon.load(), c.oversampling) << c.rate;
+    }
+
+    // A setting someone made before the first preparation is kept too.
+    for (const float chosen : { 1.0f, 0.0f })
+    {
+        processorfixture f;
+        f.set ("oversampling", chosen);
+        f.prepare (96000, 512, 2);
+        EXPECT_EQ (f.real ("oversampling"), chosen);
     }
 
     // Once it has run, the user's setting stays whatever the new rate.
@@ -125,4 +137,53 @@ TEST (reset, publishes_level_and_modulation_for_the_editor)
     juce::AudioBuffer<float> empty (2, 0);
     f.process (empty);
     EXPECT_EQ (f.processor->levelcount.load(), 5);
+}
+
+TEST (reset, a_host_reset_silences_every_echo)
+{
+    // Loud repeats of every kind: a 300 ms delay fed back at 0.8, pitched, reversed, chewed, frozen, oversampled.
+    processorfixture f;
+    f.plain (std::sqrt ((0.3f - 0.02f) / 5.98f), 0.8f);
+    f.set ("pitch", 7.0f);
+    f.set ("reverse", 0.5f);
+    f.set ("chew", 0.4f);
+    f.set ("oversampling", 1.0f);
+    f.prepare (48000, 480, 2);
+    f.render (noise (2, 48000, 11, 0.5f), 480);
+    f.set ("hold", 1.0f);
+    f.silence (2, 480);
+
+    f.processor->reset();
+    juce::AudioBuffer<float> silence (2, 96000);
+    silence.clear();
+    const auto after = f.render (silence, 480);
+    EXPECT_LT (after.getMagnitude (0, after.getNumSamples()), 1e-6f) << "silence in, silence out";
+
+    // Still a delay: an impulse comes back 300 ms later.
+    f.set ("hold", 0.0f);
+    f.set ("pitch", 0.0f);
+    f.set ("reverse", 0.0f);
+    f.set ("chew", 0.0f);
+    f.processor->reset();
+    const auto echo = f.render (impulse (2, 24000, 0), 480);
+    EXPECT_GT (echo.getMagnitude (0, 14000, 1000), 0.1f);
+}
+
+TEST (reset, a_rate_the_engine_does_not_run_at_passes_the_input_through)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double rate : { 0.0, -48000.0, nan, std::numeric_limits<double>::infinity(), 1e9 })
+    {
+        processorfixture f;
+        f.prepare (rate, 256, 2);
+        EXPECT_FALSE (f.processor->engineready) << rate;
+        const auto in = impulse (2, 256, 3, 0.5f);
+        const auto out = f.render (in, 256);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (out.getSample (ch, i), in.getSample (ch, i)) << rate;
+        // A later preparation at a good rate brings the engine back.
+        f.prepare (48000, 256, 2);
+        EXPECT_TRUE (f.processor->engineready);
+    }
 }

@@ -186,3 +186,29 @@ TEST (routingreverse, ping_post_switch_lines_up_the_reverse_cycles)
         EXPECT_EQ (counters, c.expected) << c.channels << " channels, ping-pong " << c.pingpong;
     }
 }
+
+TEST_F (routing, a_host_value_taken_without_announcement_acts_once)
+{
+    // A CLAP host's value is handed to the processor on the audio thread and announced to the listeners later, on
+    // the main thread.
+    auto& smoother = p().paramtable.specs[row::time].smoother;
+    const float before = real ("time");
+    p().sethostvalue (row::time, 0.8f);
+    EXPECT_FLOAT_EQ (real ("time"), 0.8f);
+    p().takeparameterchanges();
+    EXPECT_FLOAT_EQ (smoother.getTargetValue(), 0.8f);
+    EXPECT_FLOAT_EQ (p().programs[0].values[row::time], 0.8f);
+
+    // A knob set back to where it stood before reaches the engine, though the parameter tree never heard of 0.8.
+    set ("time", before);
+    p().takeparameterchanges();
+    EXPECT_FLOAT_EQ (smoother.getTargetValue(), before);
+
+    // The later announcement of a value already taken changes nothing: the switch randomizes once.
+    p().rng.setSeed (5);
+    p().sethostvalue (TWNDLAudioProcessor::randomizeindex, 1.0f);
+    const auto first = p().programs[0].values;
+    EXPECT_NE (first[row::time], before);
+    parameter ("randomize").sendValueChangedMessageToListeners (1.0f);
+    EXPECT_EQ (p().programs[0].values, first);
+}

@@ -143,39 +143,91 @@ TEST (state, older_layout)
     EXPECT_FLOAT_EQ (f.real ("wet"), 0.011f);
 }
 
-TEST (state, a_cut_block_loads_what_it_has)
+TEST (state, a_damaged_block_is_refused_and_changes_nothing)
 {
     processorfixture f;
     auto& p = *f.processor;
     for (int i = 0; i < 20; ++i)
         p.set_preset ("1,0.7,3,0.9,0.8,-0.4,0,0.1,0.6,0.7,5,0.9,0.2,", i, ',', false);
-    const auto full = lines (save (p));
+    const auto full = save (p);
+    const std::string text ((const char*) full.getData(), full.getSize() - 1);
 
     processorfixture g;
-    juce::String cut;
-    for (int i = 0; i < 50; ++i)
-        cut << full[i] << "\n";
-    load (*g.processor, cut);
-    for (int prog = 0; prog < 3; ++prog)
-        EXPECT_EQ (g.processor->programs[(size_t) prog].values, p.programs[(size_t) prog].values) << prog;
-    EXPECT_EQ (g.processor->programs[3].values[5], 0.0f) << "line 50 is value 5 of program 3";
-    EXPECT_EQ (g.processor->programs[3].values[6], 0.5f) << "the rest keeps its previous value";
-    EXPECT_EQ (g.processor->getProgramName (3), "Program 4");
-    EXPECT_EQ (g.processor->programs[4].values, pluginpreset().values);
-    EXPECT_TRUE (lastlog (*g.processor).contains ("Error loading saved data: "));
+    auto& q = *g.processor;
+    g.set ("time", 0.1f);
+    const auto before = save (q);
+    const auto unchanged = [&] (const std::string& what) {
+        EXPECT_EQ (save (q), before) << what;
+        EXPECT_FLOAT_EQ (g.real ("time"), 0.1f) << what;
+        EXPECT_FALSE (q.started) << what;
+    };
+
+    // Every cut short of the whole text: a line missing, or the last one perhaps missing digits.
+    for (size_t n = 0; n < text.size(); ++n)
+        ASSERT_FALSE (q.loadstate (text.data(), (int) n)) << "cut at " << n;
+    unchanged ("cuts");
+    EXPECT_TRUE (lastlog (q).contains ("Error loading saved data: the state ends"));
+
+    const auto replaced = [&] (int line, const std::string& with) {
+        auto l = lines (full);
+        l.set (line, with);
+        return (l.joinIntoString ("\n") + "\n").toStdString();
+    };
+    std::string random (1024, ' ');
+    juce::Random r (7);
+    for (auto& c : random)
+        c = (char) r.nextInt (256);
+    const juce::String cut ("1\n3\n0\n1\n");
+    const auto utf16 = cut.toUTF16();
+    std::string wide = "\xff\xfe";
+    wide.append ((const char*) utf16.getAddress(), utf16.sizeInBytes() - 2);
+    for (const auto& bad : { replaced (1, "20"), replaced (1, "-1"), replaced (1, "x"), replaced (9, "nan"),
+                             replaced (200, "inf"), replaced (263, "1e39"), random, wide,
+                             std::string ("TWNDL sound nothing-like-it\n") })
+    {
+        EXPECT_FALSE (q.loadstate (bad.data(), (int) bad.size())) << bad.substr (0, 30);
+        unchanged (bad.substr (0, 30));
+    }
+    EXPECT_FALSE (q.loadstate (nullptr, 0));
+    unchanged ("nothing");
+
+    // The whole text loads, with or without the zero that ends it.
+    ASSERT_TRUE (q.loadstate (text.data(), (int) text.size()));
+    EXPECT_EQ (save (q), full);
+    ASSERT_TRUE (q.loadstate (full.getData(), (int) full.getSize()));
+    EXPECT_EQ (save (q), full);
 }
 
-TEST (state, empty_and_bad_current_program)
+TEST (state, values_out_of_range_are_limited_when_read)
+{
+    processorfixture f;
+    auto l = lines (save (*f.processor));
+    l.set (4 + 1 + row::time, "1e30");
+    l.set (4 + 1 + row::pitch, "99");
+    l.set (4 + 1 + row::pingpong, "-5");
+    l.set (4 + 13 + 1 + row::sync, "17");
+    const auto text = (l.joinIntoString ("\n") + "\n").toStdString();
+    ASSERT_TRUE (f.processor->loadstate (text.data(), (int) text.size()));
+    EXPECT_EQ (f.processor->programs[0].values[row::time], 1.0f);
+    EXPECT_EQ (f.processor->programs[0].values[row::pitch], 24.0f);
+    EXPECT_EQ (f.processor->programs[0].values[row::pingpong], -1.0f);
+    EXPECT_EQ (f.processor->programs[1].values[row::sync], 16.0f);
+    EXPECT_EQ (f.real ("pitch"), 24.0f);
+    const auto again = lines (save (*f.processor));
+    EXPECT_EQ (again[4 + 1 + row::time], "1");
+    EXPECT_EQ (again[4 + 1 + row::pitch], "24");
+}
+
+TEST (state, a_bad_current_program_changes_nothing)
 {
     processorfixture f;
     auto& p = *f.processor;
     p.set_preset ("1,0.6,0,0,0,0,1,0,0,0,0,0,0.5,", 0, ',', false);
     f.set ("time", 0.1f);
-    p.programs[0].values[row::time] = 0.6f;
 
     p.setStateInformation (nullptr, 0);
     EXPECT_TRUE (lastlog (p).contains ("Error loading saved data"));
-    EXPECT_FLOAT_EQ (f.real ("time"), 0.6f) << "the parameters follow the unchanged current program";
+    EXPECT_FLOAT_EQ (f.real ("time"), 0.1f) << "a failed load leaves even a knob off its program alone";
 
     for (const char* line2 : { "20", "-1", "99999999999", "x" })
     {
@@ -184,7 +236,7 @@ TEST (state, empty_and_bad_current_program)
         text.set (5 + 13 * 0, "Renamed");
         load (p, text.joinIntoString ("\n") + "\n");
         EXPECT_EQ (p.getCurrentProgram(), 0) << line2;
-        EXPECT_EQ (p.getProgramName (0), "Program 1") << "nothing after the failing line is read";
+        EXPECT_EQ (p.getProgramName (0), "Program 1");
         EXPECT_TRUE (lastlog (p).contains ("Error loading saved data")) << line2;
         expectwellformed (save (p));
     }
@@ -220,16 +272,20 @@ TEST (state, garbage_never_breaks_the_next_save)
     // Malformed UTF-8 in a name, and text with a byte-order mark, load without harm.
     auto text = lines (valid);
     text.set (4, "Bad \xff\xfe name");
-    std::string bytes = "\xef\xbb\xbf" + text.joinIntoString ("\n").toStdString();
+    std::string bytes = "\xef\xbb\xbf" + text.joinIntoString ("\n").toStdString() + "\n";
     bytes.replace (bytes.find ("Bad "), 13, std::string ("Bad \xc3\x28 \xf4\x90\x80\x80\xed\xa0\x80"));
     p.setStateInformation (bytes.data(), (int) bytes.size());
     expectwellformed (save (p));
     EXPECT_TRUE (p.getProgramName (0).startsWith ("Bad ?(")) << p.getProgramName (0);
-    const auto utf16 = juce::String ("1\n3\n0\n1\n").toUTF16();
+    // A whole state as UTF-16 text loads like its UTF-8 form.
+    auto named = lines (valid);
+    named.set (1, "3");
+    const auto whole = named.joinIntoString ("\n") + "\n";
+    const auto utf16 = whole.toUTF16();
     juce::MemoryOutputStream wide;
     wide.writeShort ((short) 0xfeff);
     wide.write (utf16.getAddress(), utf16.sizeInBytes() - 2);
-    p.setStateInformation (wide.getData(), (int) wide.getDataSize());
+    ASSERT_TRUE (p.loadstate (wide.getData(), (int) wide.getDataSize())) << lastlog (p);
     EXPECT_EQ (p.getCurrentProgram(), 3);
     expectwellformed (save (p));
 

@@ -179,7 +179,8 @@ TEST (realtime, the_probes_see_what_they_are_for)
 TEST (realtime, pitch_automation_in_every_block_allocates_locks_and_calls_nothing)
 {
     // A new pitch in every block, each made in the block that brings it: a new tempo for the stretch and a new
-    // speed for its reading, in whichever shifter set the oversampling switch has chosen; and the switch itself.
+    // speed for its reading, in whichever shifter set the oversampling switch has chosen; the switch itself; and
+    // now and then a host's reset, which empties every buffer on the audio thread.
     struct automation
     {
         double rate;
@@ -210,6 +211,15 @@ TEST (realtime, pitch_automation_in_every_block_allocates_locks_and_calls_nothin
                 if (b % 150 == 75)
                     f.set ("oversampling", (b / 150) % 2 == 0 ? 0.0f : 1.0f);
                 watchedblock (f, buffer, b, total);
+                if (b % 100 == 50)
+                {
+                    probes::begin();
+                    f.processor->reset();
+                    const auto counts = probes::end();
+                    total.allocations += counts.allocations;
+                    total.locks += counts.locks;
+                    total.syscalls += counts.syscalls;
+                }
             }
         });
         audio.join();

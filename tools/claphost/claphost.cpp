@@ -173,7 +173,11 @@ const void* instance::hostextension (const clap_host_t* asking, const char* id)
     static const clap_host_params_t params {
         [] (const clap_host_t*, clap_param_rescan_flags) {},
         [] (const clap_host_t*, clap_id, clap_param_clear_flags) {},
-        [] (const clap_host_t* h) { ++of (h).flushrequests; },
+        [] (const clap_host_t* h) {
+            ++of (h).flushrequests;
+            if (of (h).flushdelay.count() > 0)
+                std::this_thread::sleep_for (of (h).flushdelay);
+        },
     };
     static const clap_host_state_t state { [] (const clap_host_t* h) { ++of (h).dirtymarks; } };
     static const clap_host_log_t log { [] (const clap_host_t* h, clap_log_severity, const char* msg) {

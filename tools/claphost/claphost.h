@@ -118,6 +118,9 @@ public:
     // The thread the host calls audio thread (the main thread until set).
     std::thread::id audiothread;
 
+    // How long the host takes to answer a request for a parameter flush (a slow host's).
+    std::chrono::microseconds flushdelay { 0 };
+
 private:
     static const void* hostextension (const clap_host_t* host, const char* id);
     static instance& of (const clap_host_t* host) { return *static_cast<instance*> (host->host_data); }

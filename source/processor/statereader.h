@@ -1,0 +1,42 @@
+#pragma once
+
+#include "processor/pluginparams.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+// A saved host state read whole before any of it is applied, so a damaged one changes nothing.
+namespace statereader
+{
+inline constexpr int programcount = 20;
+
+// The state's bytes as text, and whether they held the zero byte the writer ends every state with: without it the
+// last line may have been cut short.
+struct statetext
+{
+    std::string text;
+    bool terminated = false;
+};
+
+// The block as UTF-8 text up to its first zero character. A byte-order mark says UTF-16; anything else is read as
+// UTF-8, with malformed sequences made harmless.
+statetext textof (const void* data, int size);
+
+// Everything a state sets.
+struct snapshot
+{
+    int current = 0;
+    float hold = 0.0f;
+    bool oversampling = true;
+    std::array<pluginpreset, programcount> programs;
+};
+
+// Reads a state over `programs`, the programs as they stand (the older layout holds only some of them). Values
+// outside a row's range are limited to it. Nothing, with what is wrong in `failure`, when a line is missing, cut
+// short or not a number, or the current program is none of the twenty.
+std::optional<snapshot> read (const statetext& state, const std::array<pluginpreset, programcount>& programs,
+                              const pluginparams& rows, juce::String& failure);
+} // namespace statereader

@@ -1,0 +1,319 @@
+// TWNDL.clap under a host that is legal but careless or hostile: texts in another encoding or naming no value,
+// values that are not numbers, impossible sample rates, settings made before activation, a host that flushes late,
+// a reset after loud echoes, damaged states, and an entry initialised on another thread.
+#include "clapfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <dlfcn.h>
+#include <limits>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace
+{
+clap_id id (const char* parameter)
+{
+    return claphost::hashedid (parameter);
+}
+
+using edges = clapfixture;
+
+// The plug-in's values as the host reads them, in host order.
+std::vector<double> values (const claphost::instance& p)
+{
+    std::vector<double> v;
+    for (const auto& info : p.parameters())
+    {
+        double x = 0.0;
+        p.value (info.id, x);
+        v.push_back (x);
+    }
+    return v;
+}
+} // namespace
+
+TEST_F (edges, typed_texts_that_are_no_value_are_refused)
+{
+    auto p = make();
+    struct typed
+    {
+        const char* parameter;
+        std::string text;
+        bool reads;
+    };
+    const std::string latin1 = "1 \xe0 2";
+    const typed cases[] = {
+        // Not UTF-8: Latin-1, stray and missing continuation bytes, an overlong pair, a surrogate.
+        { "time", latin1, false },
+        { "time", "\x80", false },
+        { "pitch", "\xc0" "a", false },
+        { "pitch", "\xe0\x41\x41", false },
+        { "wet", "\xf0\x41\x41\x41", false },
+        { "wet", "\xc1\x81", false },
+        { "feedback", "0.5\xed\xa0\x80", false },
+        // Well-formed, but naming no value.
+        { "time", "", false },
+        { "time", "garbage", false },
+        { "time", "nan", false },
+        { "feedback", "ms", false },
+        { "hold", "garbage", false },
+        { "hold", "nan", false },
+        { "randomize", "", false },
+        { "oversampling", "maybe", false },
+        { "pingpostfeedback", "sideways", false },
+        // What the parameters show, and what a musician types, still read.
+        { "time", "500ms", true },
+        { "time", "2s", true },
+        { "pitch", "-7st", true },
+        { "pitch", "off", true },
+        { "lowpass", "1k", true },
+        { "sync", "3en", true },
+        { "hold", "on", true },
+        { "hold", "Off", true },
+        { "oversampling", "1", true },
+        { "pingpostfeedback", "pre", true },
+        { "wet", " .25", true },
+        { "wet", "\xc3\xa9" "0.5", false }, // well-formed but not a number at its start
+    };
+    for (const auto& c : cases)
+    {
+        double v = -99.0;
+        EXPECT_EQ (p->fromtext (id (c.parameter), c.text, v), c.reads) << c.parameter << " '" << c.text << "'";
+        if (c.reads)
+            EXPECT_TRUE (std::isfinite (v));
+    }
+    double v = 0.0;
+    ASSERT_TRUE (p->fromtext (id ("time"), "500ms", v));
+    EXPECT_EQ (p->text (id ("time"), v), "500ms");
+
+    // A long text that is not UTF-8 (a host's buffer of Latin-1) is refused without reading past its end.
+    std::string longtext (200000, '\xe9');
+    EXPECT_FALSE (p->fromtext (id ("time"), longtext, v));
+}
+
+TEST_F (edges, values_that_are_not_numbers_change_nothing)
+{
+    auto p = make();
+    p->flush ({ { 0, id ("time"), 0.7 }, { 0, id ("oversampling"), 1.0 } });
+    const auto before = values (*p);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    std::vector<claphost::paramchange> changes;
+    for (const auto& info : p->parameters())
+        for (const double bad : { nan, inf, -inf })
+            changes.push_back ({ 0, info.id, bad });
+    p->flush (changes);
+    EXPECT_EQ (values (*p), before) << "through a flush";
+
+    ASSERT_TRUE (p->activate (48000, 256));
+    stereo buffer (256);
+    p->process (buffer.pointers.data(), 2, 256, changes);
+    EXPECT_EQ (values (*p), before) << "through a block";
+    for (const auto& c : buffer.data)
+        for (const float x : c)
+            ASSERT_TRUE (std::isfinite (x));
+    p->deactivate();
+
+    char shown[64] = "unchanged";
+    const auto* params = p->extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    EXPECT_FALSE (params->value_to_text (p->raw(), id ("time"), nan, shown, sizeof (shown)));
+}
+
+TEST_F (edges, activation_refuses_rates_the_engine_does_not_run_at)
+{
+    auto p = make();
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const double rate : { 0.0, -48000.0, nan, inf, -inf, 1e9, 7999.0, 384001.0 })
+        EXPECT_FALSE (p->activate (rate, 256)) << rate;
+    for (const double rate : { 8000.0, 384000.0 })
+    {
+        ASSERT_TRUE (p->activate (rate, 256)) << rate;
+        stereo buffer (256);
+        buffer.data[0][0] = 1.0f;
+        p->process (buffer.pointers.data(), 2, 256);
+        for (const auto& c : buffer.data)
+            for (const float x : c)
+                ASSERT_TRUE (std::isfinite (x)) << rate;
+        p->deactivate();
+    }
+}
+
+TEST_F (edges, a_value_set_before_activation_is_kept)
+{
+    // A fresh instance at a high rate starts without oversampling, unless the host has chosen it.
+    for (const double chosen : { 1.0, 0.0 })
+    {
+        auto p = make();
+        p->flush ({ { 0, id ("oversampling"), chosen } });
+        ASSERT_TRUE (p->activate (96000, 256));
+        double v = -1.0;
+        p->value (id ("oversampling"), v);
+        EXPECT_EQ (v, chosen);
+        p->deactivate();
+    }
+    auto p = make();
+    ASSERT_TRUE (p->activate (96000, 256));
+    double v = -1.0;
+    p->value (id ("oversampling"), v);
+    EXPECT_EQ (v, 0.0) << "the rate's default for a value nobody set";
+    p->deactivate();
+}
+
+TEST_F (edges, a_host_that_flushes_late_still_hears_every_latest_value)
+{
+    // Sounds loaded one after another, their glides running on the main thread for seconds, and no block or flush
+    // meanwhile: every tick of a glide sets eleven parameters, so more than a thousand changes wait. The next flush
+    // brings each parameter's latest value, once.
+    auto p = make();
+    const auto* presets = p->extension<clap_plugin_preset_load_t> (CLAP_EXT_PRESET_LOAD);
+    ASSERT_NE (presets, nullptr);
+    for (const char* key : { "dub-ping-pong", "octave-fall", "tape-wobble", "ambient-trail", "broken-gate", "dark-wash",
+                             "doubler", "octave-climb" })
+    {
+        ASSERT_TRUE (presets->from_location (p->raw(), CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, key));
+        p->pump (700);
+    }
+    p->outputvalues.clear();
+    p->flush ({});
+    std::set<clap_id> sent;
+    for (const auto& e : p->outputvalues)
+        EXPECT_TRUE (sent.insert (e.param_id).second) << "one value per parameter";
+    EXPECT_GE (sent.size(), 10u);
+    const auto now = values (*p);
+    const auto params = p->parameters();
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        double heard = now[i];
+        for (const auto& e : p->outputvalues)
+            if (e.param_id == params[i].id)
+                heard = e.value;
+        EXPECT_EQ (heard, now[i]) << params[i].name;
+    }
+}
+
+TEST_F (edges, reset_clears_every_echo)
+{
+    auto p = make();
+    p->flush ({ { 0, id ("time"), std::sqrt ((0.3 - 0.02) / 5.98) }, { 0, id ("feedback"), 0.8 }, { 0, id ("wet"), 1.0 },
+                { 0, id ("pitch"), 7.0 }, { 0, id ("hold"), 1.0 } });
+    ASSERT_TRUE (p->activate (48000, 480));
+    std::uint32_t seed = 1;
+    for (int b = 0; b < 100; ++b)
+    {
+        stereo buffer (480);
+        for (auto& c : buffer.data)
+            for (auto& x : c)
+                x = (float) ((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f - 0.5f;
+        p->process (buffer.pointers.data(), 2, 480);
+    }
+    p->raw()->reset (p->raw());
+    double peak = 0.0;
+    for (int b = 0; b < 200; ++b)
+    {
+        stereo buffer (480);
+        p->process (buffer.pointers.data(), 2, 480);
+        for (const auto& c : buffer.data)
+            for (const float x : c)
+                peak = std::max (peak, (double) std::abs (x));
+    }
+    EXPECT_LT (peak, 1e-6) << "silence in gives silence out after a reset, the frozen loop and the shifter included";
+    p->deactivate();
+}
+
+TEST_F (edges, a_damaged_state_is_refused_and_changes_nothing)
+{
+    auto p = make();
+    p->flush ({ { 0, id ("time"), 0.7 }, { 0, id ("pitch"), -5.0 }, { 0, id ("hold"), 1.0 } });
+    std::vector<uint8_t> valid;
+    ASSERT_TRUE (p->save (valid));
+    ASSERT_EQ (valid.back(), 0);
+
+    auto q = make();
+    std::vector<uint8_t> before;
+    ASSERT_TRUE (q->save (before));
+    const auto unchanged = [&] (const char* what) {
+        std::vector<uint8_t> now;
+        ASSERT_TRUE (q->save (now));
+        EXPECT_EQ (now, before) << what;
+    };
+    // Every cut of the block short of its last byte (the zero that ends it).
+    for (size_t n = 1; n + 1 < valid.size(); ++n)
+    {
+        ASSERT_FALSE (q->load (std::vector<uint8_t> (valid.begin(), valid.begin() + (long) n))) << "cut at " << n;
+    }
+    unchanged ("after every cut");
+    // A value that is no number, a program that does not exist, a sound nobody knows, text that is no state.
+    const std::string text (valid.begin(), valid.end());
+    const auto replaced = [&] (size_t line, const std::string& with) {
+        size_t start = 0;
+        for (size_t l = 0; l < line; ++l)
+            start = text.find ('\n', start) + 1;
+        return text.substr (0, start) + with + text.substr (text.find ('\n', start));
+    };
+    for (const std::string bad : { replaced (1, "20"), replaced (9, "nan"), replaced (2, "inf"), std::string ("garbage"),
+                                   std::string ("TWNDL sound no-such-sound\n") })
+    {
+        EXPECT_FALSE (q->load (std::vector<uint8_t> (bad.begin(), bad.end()))) << bad.substr (0, 40);
+        unchanged (bad.substr (0, 40).c_str());
+    }
+    ASSERT_TRUE (q->load (std::vector<uint8_t> (valid.begin(), valid.end() - 1))) << "only the final zero missing";
+    std::vector<uint8_t> loaded;
+    ASSERT_TRUE (q->save (loaded));
+    EXPECT_EQ (loaded, valid);
+}
+
+TEST (entry, juce_starts_on_the_main_thread_whatever_thread_initialises_the_entry)
+{
+    void* handle = dlopen (pluginpath, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (handle, nullptr) << dlerror();
+    const auto* entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
+    ASSERT_NE (entry, nullptr);
+    // Initialised twice, once on a thread that then ends; one deinit leaves the module initialised.
+    std::thread other ([&] { EXPECT_TRUE (entry->init (pluginpath)); });
+    other.join();
+    EXPECT_TRUE (entry->init (pluginpath));
+    entry->deinit();
+
+    const auto* factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
+    ASSERT_NE (factory, nullptr);
+    clap_host_t host {};
+    host.clap_version = CLAP_VERSION_INIT;
+    host.name = host.vendor = host.url = host.version = "edges";
+    host.get_extension = [] (const clap_host_t*, const char*) -> const void* { return nullptr; };
+    host.request_restart = host.request_process = host.request_callback = [] (const clap_host_t*) {};
+    const auto* plugin = factory->create_plugin (factory, &host, pluginid);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->init (plugin));
+    ASSERT_TRUE (plugin->activate (plugin, 48000, 1, 256));
+    plugin->deactivate (plugin);
+
+    // The main thread is JUCE's message thread: randomizing, main-thread work, happens inside the host's flush
+    // instead of waiting for a message loop that would run it on another thread.
+    struct collected
+    {
+        std::set<clap_id> ids;
+    } out;
+    clap_output_events_t outputs { &out, [] (const clap_output_events_t* l, const clap_event_header_t* e) {
+                                      if (e->type == CLAP_EVENT_PARAM_VALUE)
+                                          static_cast<collected*> (l->ctx)->ids.insert (
+                                              reinterpret_cast<const clap_event_param_value_t*> (e)->param_id);
+                                      return true;
+                                  } };
+    clap_event_param_value_t randomize {};
+    randomize.header = { sizeof (randomize), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+    randomize.param_id = id ("randomize");
+    randomize.value = 1.0;
+    clap_input_events_t inputs { &randomize, [] (const clap_input_events_t*) { return 1u; },
+                                 [] (const clap_input_events_t* l, uint32_t) {
+                                     return &static_cast<const clap_event_param_value_t*> (l->ctx)->header;
+                                 } };
+    const auto* params = static_cast<const clap_plugin_params_t*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
+    params->flush (plugin, &inputs, &outputs);
+    EXPECT_GE (out.ids.size(), 6u);
+
+    plugin->destroy (plugin);
+    entry->deinit();
+    dlclose (handle);
+}
