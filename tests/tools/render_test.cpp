@@ -1,27 +1,27 @@
 // The offline renderer: its command line, its WAV files, the demo, and a render end to end.
 #include "demo.h"
+#include "presetcheck.h"
 #include "render.h"
 #include "renderoptions.h"
+#include "scratchfolder.h"
+#include "shortwav.h"
 #include "wavfile.h"
 #include "processor/processor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 
 namespace
 {
-struct scratchfolder
-{
-    juce::File folder = juce::File::createTempFile ("twndl-render");
-    scratchfolder() { folder.createDirectory(); }
-    ~scratchfolder() { folder.deleteRecursively(); }
-    juce::File operator/ (const char* name) const { return folder.getChildFile (name); }
-};
-
+// The command line read, and its files checked, as the tools do before they render.
 std::optional<renderoptions> parse (std::vector<std::string> args, juce::String& error)
 {
-    return parserenderoptions (args, error);
+    auto options = parserenderoptions (args, error);
+    if (options && ! options->help && ! checkrenderfiles (*options, error))
+        return std::nullopt;
+    return options;
 }
 } // namespace
 
@@ -51,6 +51,10 @@ TEST (render, command_lines)
     EXPECT_TRUE (o->demo());
     EXPECT_EQ (o->tail, 6.0) << "the demo rings out";
 
+    o = parse ({ "--force", path (in) }, error);
+    ASSERT_TRUE (o) << error;
+    EXPECT_TRUE (o->demo() && o->force) << "the demo replaces a file when told to";
+
     o = parse ({ "--preset", "1,0.5,0,0,0,0,1,0,0,0,0,0,0.5,", "--rate", "44100", path (dir / "demo.wav") }, error);
     ASSERT_TRUE (o) << error;
     EXPECT_EQ (*o->preset, "1,0.5,0,0,0,0,1,0,0,0,0,0,0.5,");
@@ -78,6 +82,8 @@ TEST (render, command_lines)
         { { path (in), path (in) }, "overwrite the input" },
         { { path (in), path (dir.folder) + "/./in.wav" }, "overwrite the input" },
         { { path (dir.folder) }, "folder" },
+        { { path (dir.folder), "out.wav" }, "is a folder, not a WAV file" },
+        { { path (in) }, "exists: add --force" },
     };
     for (const auto& b : bad)
     {
@@ -110,6 +116,103 @@ TEST (render, wav_files_keep_channels_rate_and_samples)
     (dir / "notwav.wav").replaceWithText ("hello");
     EXPECT_FALSE (readwav (dir / "notwav.wav", error));
     EXPECT_TRUE (error.contains ("not a WAV"));
+}
+
+TEST (render, wav_files_are_as_long_as_the_frames_they_hold)
+{
+    // A header that claims more than the file holds counts for no more than the file holds.
+    scratchfolder dir;
+    struct wavcase
+    {
+        const char* name;
+        juce::uint32 claimedbytes;
+        juce::int64 claimedframes;
+    };
+    constexpr int frames = 1000;
+    const wavcase cases[] = {
+        { "honest.wav", frames * 8, frames },
+        { "unfinished.wav", 0xFFFFFFFF, 0xFFFFFFFF / 8 },
+        { "hundredfold.wav", 100 * frames * 8, 100 * frames },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = writeshortwav (dir / c.name, frames, c.claimedbytes);
+        ASSERT_TRUE (file) << c.name;
+        juce::String error;
+        auto reader = wavreader::open (*file, error);
+        ASSERT_NE (reader, nullptr) << error;
+        EXPECT_EQ (reader->claimedframes(), c.claimedframes) << c.name;
+        EXPECT_EQ (reader->frames(), frames) << c.name;
+
+        juce::AudioBuffer<float> block (2, frames + 1);
+        ASSERT_TRUE (reader->read (block, frames - 1)) << c.name;
+        ASSERT_TRUE (reader->read (block, 1)) << c.name;
+        EXPECT_EQ (block.getSample (0, 0), 1.0f) << c.name << ": the last frame the file holds";
+        EXPECT_EQ (block.getSample (1, 0), -1.0f) << c.name;
+        EXPECT_FALSE (reader->read (block, 1)) << c.name << ": nothing beyond it";
+    }
+}
+
+TEST (render, a_wav_reaches_its_destination_whole_or_not_at_all)
+{
+    scratchfolder dir;
+    const auto out = dir / "out.wav";
+    out.replaceWithText ("the old output");
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    juce::String error;
+
+    // Abandoned half way, as a render that fails is: the old file stays, and nothing else is left.
+    {
+        auto writer = wavwriter::open (out, 2, 48000.0, error);
+        ASSERT_NE (writer, nullptr) << error;
+        ASSERT_TRUE (writer->write (block, error)) << error;
+        EXPECT_EQ (out.loadFileAsString(), "the old output") << "nothing is written in the destination's place";
+    }
+    EXPECT_EQ (out.loadFileAsString(), "the old output");
+    EXPECT_EQ (dir.entries(), 1) << "no part-written file, hidden or not";
+
+    // Finished: the whole WAV, with the old file's permissions.
+    ASSERT_EQ (chmod (out.getFullPathName().toRawUTF8(), 0640), 0);
+    {
+        auto writer = wavwriter::open (out, 2, 48000.0, error);
+        ASSERT_NE (writer, nullptr) << error;
+        ASSERT_TRUE (writer->write (block, error) && writer->write (block, error) && writer->finish (error)) << error;
+    }
+    const auto back = readwav (out, error);
+    ASSERT_TRUE (back) << error;
+    EXPECT_EQ (back->samples.getNumSamples(), 512);
+    struct stat st {};
+    ASSERT_EQ (stat (out.getFullPathName().toRawUTF8(), &st), 0);
+    EXPECT_EQ (st.st_mode & 0777, 0640u);
+    EXPECT_EQ (dir.entries(), 1);
+}
+
+TEST (render, a_preset_text_that_does_not_read_is_described)
+{
+    TWNDLAudioProcessor p;
+    const juce::String good = "1,0.32,0,0.15,0.5,0,1,0.5,0,0,0,0.3,0.4,";
+    EXPECT_EQ (presetproblem (p, good), "");
+    EXPECT_EQ (presetproblem (p, "1,0.32,0,0.15,0.5,0,1,0.5,0,0,0,0.3,0.4,7,"), "") << "more values than read are let be";
+
+    struct badcase
+    {
+        juce::String text;
+        const char* says;
+    };
+    const badcase bad[] = {
+        { "", "the preset text is empty" },
+        { "1,0.5,", "stops after 2 of its 13 numbers" },
+        { "1,abc,0,0.15,0.5,0,1,0.5,0,0,0,0.3,0.4,", "value 1 ('abc') is not a number" },
+        { "1,0.32,0.5x,0.15,0.5,0,1,0.5,0,0,0,0.3,0.4,", "value 2 ('0.5x') is not a number" },
+        { "1,0.32,,0.15,0.5,0,1,0.5,0,0,0,0.3,0.4,", "value 2 is empty" },
+        { ",0.32,0,0.15,0.5,0,1,0.5,0,0,0,0.3,0.4,", "the version (the first number) is empty" },
+        { "1,0.32,0,0.15,0.5,0,1,0.5,0,0,0,0.3,1e99,", "value 12 ('1e99') is out of range" },
+        { "1,0.32,0,0.15,0.5,0,1,0.5,0,0,0,0.3,0.4", "must end with a comma" },
+    };
+    for (const auto& b : bad)
+        EXPECT_TRUE (presetproblem (p, b.text).contains (b.says))
+            << "'" << b.text << "' gives '" << presetproblem (p, b.text) << "', not '" << b.says << "'";
 }
 
 TEST (render, demo_phrase_and_setting)

@@ -327,6 +327,29 @@ void instance::pump (int milliseconds)
     }
 }
 
+bool instance::settle (int quiet, int longest)
+{
+    const auto values = [this] {
+        std::vector<double> all;
+        for (const auto& p : parameters())
+            value (p.id, all.emplace_back());
+        return all;
+    };
+    constexpr int slice = 20;
+    auto before = values();
+    int still = 0;
+    for (int waited = 0; waited < longest; waited += slice)
+    {
+        pump (slice);
+        auto now = values();
+        still = now == before ? still + slice : 0;
+        if (still >= quiet)
+            return true;
+        before = std::move (now);
+    }
+    return false;
+}
+
 bool instance::activate (double rate, uint32_t maxframes)
 {
     active = plugin->activate (plugin, rate, 1, maxframes);

@@ -14,6 +14,15 @@
 // host checks. Used by the command-line host and by the tests.
 namespace claphost
 {
+// A preset as the module's preset-discovery providers list it, and where to load it from.
+struct preset
+{
+    std::string name;
+    std::string key;      // empty: the location alone names the preset
+    uint32_t kind = 0;    // CLAP_PRESET_DISCOVERY_LOCATION_FILE or _PLUGIN
+    std::string location; // empty for presets inside the plug-in
+};
+
 // A loaded .clap module and its plug-in factory.
 class module
 {
@@ -24,6 +33,9 @@ public:
 
     const clap_plugin_factory_t* factory() const { return plugins; }
     std::vector<const clap_plugin_descriptor_t*> descriptors() const;
+
+    // The presets the module's providers list for the plug-in `pluginid` (none when it offers no preset discovery).
+    std::vector<preset> presets (const std::string& pluginid) const;
 
 private:
     module() = default;
@@ -80,6 +92,9 @@ public:
     bool fromtext (clap_id id, const std::string& text, double& v) const;
     void flush (const std::vector<paramchange>& changes);
 
+    // Main thread: loads a preset of the module's list through the plug-in's preset-load extension.
+    bool loadpreset (const preset& p) const;
+
     // State through streams that move at most `chunk` bytes a call.
     bool save (std::vector<uint8_t>& out, size_t chunk = 1 << 20) const;
     bool load (const std::vector<uint8_t>& in, size_t chunk = 1 << 20) const;
@@ -88,6 +103,10 @@ public:
     // descriptors the plug-in asked it to watch and calls `on_fd` for those that are readable, calls each timer
     // when its period has passed, and makes the main-thread callbacks the plug-in asked for.
     void pump (int milliseconds);
+
+    // Runs that loop until the plug-in's parameter values have stood still for `quiet` milliseconds, as a plug-in may
+    // glide to a preset over several of its timer's ticks; false when they still move after `longest`.
+    bool settle (int quiet, int longest);
 
     // Time the host's main thread has spent inside the plug-in's loop callbacks during `pump`, and the longest one.
     // Counted without the time the thread stood ready to run while the machine's cores were busy with other

@@ -1,10 +1,10 @@
 // twndl-claphost: loads a CLAP plug-in, lists it, or renders a WAV (or the built-in demo) through it offline.
 #include "../common/demo.h"
+#include "../common/render.h"
 #include "../common/renderoptions.h"
 #include "../common/wavfile.h"
 #include "claphost.h"
 
-#include <ctime>
 #include <iostream>
 
 namespace
@@ -19,7 +19,66 @@ std::string usage()
 {
     return "usage: twndl-claphost --plugin PLUGIN.clap [--id ID] --list\n"
            "       twndl-claphost --plugin PLUGIN.clap [--id ID] [options] [INPUT.wav] OUTPUT.wav\n"
-           + renderusage ("twndl-claphost").fromFirstOccurrenceOf ("\n", false, false).toStdString();
+           + renderusage ("twndl-claphost", false).fromFirstOccurrenceOf ("\n", false, false).toStdString();
+}
+
+// The plug-in's parameters set by their texts, as the plug-in reads them; false, with the reason, for one it lacks.
+bool changesfor (const claphost::instance& plugin, const std::vector<std::pair<juce::String, juce::String>>& texts,
+                 std::vector<claphost::paramchange>& changes, std::string& error)
+{
+    const auto parameters = plugin.parameters();
+    for (const auto& [name, text] : texts)
+    {
+        const auto found = std::find_if (parameters.begin(), parameters.end(), [&] (const clap_param_info_t& p) {
+            return juce::String (p.name).equalsIgnoreCase (name) || p.id == claphost::hashedid (name.toStdString())
+                   || juce::String (p.id) == name;
+        });
+        double value = 0.0;
+        if (found == parameters.end() || ! plugin.fromtext (found->id, text.toStdString(), value))
+        {
+            error = "no parameter '" + name.toStdString() + "'";
+            return false;
+        }
+        changes.push_back ({ 0, found->id, value });
+    }
+    return true;
+}
+
+// Loads a built-in sound, by its name or its load key, as a host's preset browser would.
+bool loadsound (const claphost::module& m, claphost::instance& plugin, const std::string& id,
+                const juce::String& name, std::string& error)
+{
+    const auto presets = m.presets (id);
+    if (presets.empty())
+    {
+        error = "the plug-in lists no built-in sounds for a host to load";
+        return false;
+    }
+    const auto found = std::find_if (presets.begin(), presets.end(), [&] (const claphost::preset& p) {
+        const auto wanted = name.trim();
+        return wanted.equalsIgnoreCase (juce::String (p.name)) || wanted.equalsIgnoreCase (juce::String (p.key));
+    });
+    if (found == presets.end())
+    {
+        juce::StringArray names;
+        for (const auto& p : presets)
+            names.add (p.name);
+        error = "no sound named '" + name.toStdString()
+                + "'; the sounds are: " + names.joinIntoString (", ").toStdString();
+        return false;
+    }
+    if (! plugin.loadpreset (*found))
+    {
+        error = "the plug-in would not load the sound '" + found->name + "'";
+        return false;
+    }
+    // Its values arrive over the plug-in's event loop, which nothing else runs before an offline render.
+    if (! plugin.settle (300, 10000))
+    {
+        error = "the plug-in's parameters were still moving 10 s after loading the sound '" + found->name + "'";
+        return false;
+    }
+    return true;
 }
 
 int list (const claphost::module& m, claphost::instance& plugin)
@@ -59,6 +118,25 @@ int main (int argc, char** argv)
         else
             rest.push_back (a);
     }
+
+    juce::String why;
+    std::optional<renderoptions> options;
+    if (! listing)
+    {
+        options = parserenderoptions (rest, why);
+        if (! options)
+            return fail (why.toStdString() + "\n" + usage());
+        if (options->help)
+        {
+            std::cout << usage();
+            return 0;
+        }
+        if (options->preset)
+            return fail ("--preset: a preset text has no way into a CLAP plug-in; choose a built-in sound with --sound, "
+                         "or set parameters with --set");
+        if (! checkrenderfiles (*options, why))
+            return fail (why.toStdString());
+    }
     if (path.empty())
         return fail ("say which plug-in to load with --plugin PLUGIN.clap\n" + usage());
 
@@ -78,73 +156,54 @@ int main (int argc, char** argv)
     if (listing)
         return list (*m, plugin);
 
-    juce::String why;
-    const auto options = parserenderoptions (rest, why);
-    if (! options)
-        return fail (why.toStdString() + "\n" + usage());
-    if (options->help)
-    {
-        std::cout << usage();
-        return 0;
-    }
-    if (options->preset || options->sound)
-        return fail ("preset texts and sounds are the plug-in's own; set its parameters with --set");
-
-    auto input = renderinput (*options, why);
-    if (! input)
+    juce::String warning;
+    auto source = renderinput (*options, why, warning);
+    if (source == nullptr)
         return fail (why.toStdString());
-    auto& source = *input;
+    if (warning.isNotEmpty())
+        std::cerr << "twndl-claphost: warning: " << warning << "\n";
 
-    // Parameters by their texts, as the plug-in reads them, given before the first block.
+    // In the order the renderer takes them: the demo's setting, the sound, then each --set, all before the first
+    // block.
     std::vector<claphost::paramchange> changes;
-    std::vector<std::pair<juce::String, juce::String>> texts;
+    std::vector<std::pair<juce::String, juce::String>> setting;
     if (options->demo())
         for (int i = 0; i < demosettingcount; ++i)
-            texts.emplace_back (demosetting[i][0], demosetting[i][1]);
-    texts.insert (texts.end(), options->set.begin(), options->set.end());
-    const auto parameters = plugin.parameters();
-    for (const auto& [name, text] : texts)
-    {
-        const auto found = std::find_if (parameters.begin(), parameters.end(), [&] (const clap_param_info_t& p) {
-            return juce::String (p.name).equalsIgnoreCase (name) || p.id == claphost::hashedid (name.toStdString())
-                   || juce::String (p.id) == name;
-        });
-        double value = 0.0;
-        if (found == parameters.end() || ! plugin.fromtext (found->id, text.toStdString(), value))
-            return fail ("no parameter '" + name.toStdString() + "'");
-        changes.push_back ({ 0, found->id, value });
-    }
+            setting.emplace_back (demosetting[i][0], demosetting[i][1]);
+    if (! changesfor (plugin, setting, changes, error))
+        return fail (error);
+    plugin.flush (changes);
+    if (options->sound && ! loadsound (*m, plugin, id, *options->sound, error))
+        return fail (error);
+    changes.clear();
+    if (! changesfor (plugin, options->set, changes, error))
+        return fail (error);
     plugin.flush (changes);
 
-    const int channels = source.samples.getNumChannels();
-    const int total = source.samples.getNumSamples() + (int) std::lround (options->tail * source.rate);
-    juce::AudioBuffer<float> output (channels, total);
-    output.clear();
-    for (int ch = 0; ch < channels; ++ch)
-        output.copyFrom (ch, 0, source.samples, ch, 0, source.samples.getNumSamples());
-
+    auto output = wavwriter::open (options->output, source->channels(), source->rate(), why);
+    if (output == nullptr)
+        return fail (why.toStdString());
     // An offline render, where the plug-in can say so.
     if (const auto* render = plugin.extension<clap_plugin_render_t> (CLAP_EXT_RENDER))
         render->set (plugin.raw(), CLAP_RENDER_OFFLINE);
-    if (! plugin.activate (source.rate, (uint32_t) options->block))
-        return fail ("the plug-in would not activate at " + std::to_string (source.rate) + " Hz");
-    const std::clock_t start = std::clock();
-    for (int done = 0; done < total; done += options->block)
-    {
-        const int n = std::min (options->block, total - done);
-        std::vector<float*> pointers;
-        for (int ch = 0; ch < channels; ++ch)
-            pointers.push_back (output.getWritePointer (ch, done));
-        plugin.process (pointers.data(), (uint32_t) channels, (uint32_t) n);
-    }
-    const double cpu = (double) (std::clock() - start) / CLOCKS_PER_SEC;
+    if (! plugin.activate (source->rate(), (uint32_t) options->block))
+        return fail ("the plug-in would not activate at " + std::to_string (source->rate()) + " Hz");
+    render::timing took;
+    const bool rendered = render::stream (
+        *source, options->block, options->tail,
+        [&plugin] (juce::AudioBuffer<float>& block) {
+            plugin.process (block.getArrayOfWritePointers(), (uint32_t) block.getNumChannels(),
+                            (uint32_t) block.getNumSamples());
+        },
+        [&output] (const juce::AudioBuffer<float>& block, juce::String& e) { return output->write (block, e); }, {},
+        took, why);
     plugin.deactivate();
-
-    if (! writewav (options->output, output, source.rate, why))
+    if (! rendered || ! output->finish (why))
         return fail (why.toStdString());
+
     if (! options->quiet)
         std::cout << "rendered " << (options->demo() ? std::string ("the demo") : options->input.getFileName().toStdString())
-                  << " through " << id << " into " << options->output.getFullPathName() << ": " << total / source.rate
-                  << " s of audio in " << cpu << " s of CPU\n";
+                  << " through " << id << " into " << options->output.getFullPathName() << ": " << took.audioseconds
+                  << " s of audio in " << took.cpuseconds << " s of CPU\n";
     return 0;
 }

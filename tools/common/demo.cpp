@@ -1,5 +1,7 @@
 #include "demo.h"
 
+#include "wavfile.h"
+
 #include <cmath>
 #include <vector>
 
@@ -70,12 +72,14 @@ const char* const demosetting[][2] = {
 };
 const int demosettingcount = (int) (sizeof (demosetting) / sizeof (demosetting[0]));
 
-std::optional<wavaudio> renderinput (const renderoptions& options, juce::String& error)
+std::unique_ptr<audiosource> renderinput (const renderoptions& options, juce::String& error, juce::String& warning)
 {
-    if (! options.demo())
-        return readwav (options.input, error);
-    wavaudio demo;
-    demo.samples = demophrase (options.rate);
-    demo.rate = options.rate;
-    return demo;
+    if (options.demo())
+        return std::make_unique<buffersource> (demophrase (options.rate), options.rate);
+    auto file = wavreader::open (options.input, error);
+    if (file != nullptr && file->claimedframes() > file->frames())
+        warning = options.input.getFileName() + " is shorter than its header says: it claims "
+                  + juce::String (file->claimedframes()) + " frames and holds " + juce::String (file->frames())
+                  + "; rendering those";
+    return file;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "audiosource.h"
 #include "renderoptions.h"
-#include "wavfile.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
 
 // The built-in demo phrase: a few plucked notes and a drum hit, about eight seconds of stereo, made here so the
 // demo needs no sample file.
@@ -14,5 +16,6 @@ juce::AudioBuffer<float> demophrase (double rate);
 extern const char* const demosetting[][2];
 extern const int demosettingcount;
 
-// What a renderer runs through the plug-in: the input file, or the demo phrase at the asked rate.
-std::optional<wavaudio> renderinput (const renderoptions& options, juce::String& error);
+// What a renderer runs through the plug-in: the input file, or the demo phrase at the asked rate. A file whose
+// header claims more than it holds is read for what it holds, and `warning` says so.
+std::unique_ptr<audiosource> renderinput (const renderoptions& options, juce::String& error, juce::String& warning);

@@ -28,40 +28,80 @@ bool setparameters (juce::AudioProcessor& processor, const std::vector<std::pair
     return true;
 }
 
-result run (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input, double rate, int block,
-            double tail, const std::function<void (double)>& progress)
+bool stream (audiosource& source, int block, double tail, const processing& process, const destination& sink,
+             const progressreport& progress, timing& took, juce::String& error)
 {
-    const int channels = input.getNumChannels();
-    const int total = input.getNumSamples() + (int) std::lround (tail * rate);
+    const int channels = source.channels();
+    const juce::int64 input = source.frames();
+    const juce::int64 total = input + (juce::int64) std::llround (tail * source.rate());
+    juce::AudioBuffer<float> buffer (channels, block);
 
-    result r;
-    r.output.setSize (channels, total);
-    r.output.clear();
-    for (int ch = 0; ch < channels; ++ch)
-        r.output.copyFrom (ch, 0, input, ch, 0, input.getNumSamples());
-
-    processor.setNonRealtime (true);
-    processor.setPlayConfigDetails (channels, channels, rate, block);
-    processor.prepareToPlay (rate, block);
-
-    juce::MidiBuffer midi;
+    took = {};
+    std::clock_t cpu = 0;
     int reported = 0;
-    const std::clock_t start = std::clock();
-    for (int done = 0; done < total; done += block)
+    for (juce::int64 done = 0; done < total;)
     {
-        const int n = std::min (block, total - done);
-        juce::AudioBuffer<float> view (r.output.getArrayOfWritePointers(), channels, done, n);
-        processor.processBlock (view, midi);
-        const int tenth = (int) (10.0 * (done + n) / total);
+        const int n = (int) std::min<juce::int64> (block, total - done);
+        const int fromsource = (int) juce::jlimit<juce::int64> (0, n, input - done);
+        buffer.clear();
+        if (fromsource > 0 && ! source.read (buffer, fromsource))
+        {
+            error = "the input could not be read after " + juce::String (done) + " frames";
+            return false;
+        }
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, n);
+        const std::clock_t start = std::clock();
+        process (view);
+        cpu += std::clock() - start;
+        if (! sink (view, error))
+            return false;
+        done += n;
+
+        const int tenth = (int) (10 * done / total);
         if (progress && tenth > reported)
         {
             reported = tenth;
-            progress ((double) (done + n) / total);
+            progress ((double) done / (double) total);
         }
     }
-    r.cpuseconds = (double) (std::clock() - start) / CLOCKS_PER_SEC;
-    r.audioseconds = total / rate;
+    took.frames = total;
+    took.audioseconds = (double) total / source.rate();
+    took.cpuseconds = (double) cpu / CLOCKS_PER_SEC;
+    return true;
+}
+
+bool run (juce::AudioProcessor& processor, audiosource& source, int block, double tail, const destination& sink,
+          const progressreport& progress, timing& took, juce::String& error)
+{
+    const int channels = source.channels();
+    processor.setNonRealtime (true);
+    processor.setPlayConfigDetails (channels, channels, source.rate(), block);
+    processor.prepareToPlay (source.rate(), block);
+    juce::MidiBuffer midi;
+    const bool ran = stream (
+        source, block, tail, [&] (juce::AudioBuffer<float>& view) { processor.processBlock (view, midi); }, sink,
+        progress, took, error);
     processor.releaseResources();
+    return ran;
+}
+
+result run (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input, double rate, int block,
+            double tail, const progressreport& progress)
+{
+    buffersource source (input, rate);
+    result r;
+    r.output.setSize (input.getNumChannels(), input.getNumSamples() + (int) std::llround (tail * rate));
+    int written = 0;
+    juce::String error;
+    run (
+        processor, source, block, tail,
+        [&] (const juce::AudioBuffer<float>& view, juce::String&) {
+            for (int ch = 0; ch < view.getNumChannels(); ++ch)
+                r.output.copyFrom (ch, written, view, ch, 0, view.getNumSamples());
+            written += view.getNumSamples();
+            return true;
+        },
+        progress, r, error);
     return r;
 }
 } // namespace render

@@ -47,6 +47,8 @@ std::optional<renderoptions> parserenderoptions (const std::vector<std::string>&
             o.help = true;
         else if (a == "--quiet" || a == "-q")
             o.quiet = true;
+        else if (a == "--force")
+            o.force = true;
         else if (a == "--set")
         {
             const auto v = value();
@@ -124,41 +126,60 @@ std::optional<renderoptions> parserenderoptions (const std::vector<std::string>&
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     o.output = cwd.getChildFile (files.back());
     if (files.size() == 2)
-    {
         o.input = cwd.getChildFile (files.front());
+    else if (! tailgiven)
+        o.tail = 6.0; // the demo lets its repeats ring out
+    return o;
+}
+
+bool checkrenderfiles (const renderoptions& o, juce::String& error)
+{
+    if (! o.demo())
+    {
+        if (o.input.isDirectory())
+        {
+            error = o.input.getFullPathName() + " is a folder, not a WAV file";
+            return false;
+        }
         if (! o.input.existsAsFile())
         {
             error = "no such input file: " + o.input.getFullPathName();
-            return std::nullopt;
+            return false;
         }
         // The same file under another name (a link, another spelling of the path) is still the input.
         if (o.output == o.input || samefile (o.output, o.input))
         {
             error = "the output would overwrite the input: " + o.input.getFullPathName();
-            return std::nullopt;
+            return false;
         }
     }
-    else if (! tailgiven)
-        o.tail = 6.0; // the demo lets its repeats ring out
-
     if (o.output.isDirectory())
     {
         error = "the output is a folder: " + o.output.getFullPathName();
-        return std::nullopt;
+        return false;
     }
-    return o;
+    if (o.demo() && o.output.exists() && ! o.force)
+    {
+        error = o.output.getFullPathName() + " exists: add --force to overwrite it with the demo, or name an output "
+                "after it to render it";
+        return false;
+    }
+    return true;
 }
 
-juce::String renderusage (const juce::String& program)
+juce::String renderusage (const juce::String& program, bool presettext)
 {
     return "usage: " + program + " [options] [INPUT.wav] OUTPUT.wav\n"
            "Renders INPUT through the plug-in into a 32-bit float WAV of the same rate and channels;\n"
-           "without INPUT, renders the built-in demo phrase.\n"
+           "without INPUT, renders the built-in demo phrase (into a new file, unless --force).\n"
            "  --set ID=TEXT    set a parameter by the text the host shows (repeatable), e.g. --set time=500ms\n"
-           "  --preset TEXT    a preset text, e.g. \"1,0.32,0,0.15,0.5,0,1,0.5,0,0,0,0.3,0.4,\" (before any --set)\n"
-           "  --sound NAME     one of the built-in sounds, e.g. --sound \"Tape Wobble\" (before any --set)\n"
-           "  --block N        samples per block, 1 to 65536 (default 512)\n"
-           "  --tail SECONDS   extra output after the input ends (default 0; 6 for the demo)\n"
-           "  --rate HZ        sample rate of the demo (default 48000)\n"
-           "  --quiet          no progress report\n";
+           + juce::String (presettext ? "  --preset TEXT    a preset text, e.g. \"1,0.32,0,0.15,0.5,0,1,0.5,0,0,0,0.3,0.4,\" (before any --set)\n"
+                                      : "")
+           + "  --sound NAME     one of the built-in sounds, e.g. --sound \"Tape Wobble\" (before any --set)\n"
+             "  --block N        samples per block, 1 to 65536 (default 512)\n"
+             "  --tail SECONDS   extra output after the input ends (default 0; 6 for the demo)\n"
+             "  --rate HZ        sample rate of the demo (default 48000)\n"
+             "  --force          let the demo replace an existing OUTPUT\n"
+             "  --quiet          no progress report\n"
+             "  --help           this text\n";
 }

@@ -21,6 +21,7 @@ struct renderoptions
     double rate = 48000.0;                                 // the demo's sample rate
     bool quiet = false;
     bool help = false;
+    bool force = false;                                    // the demo may replace an existing file
 
     bool demo() const { return input == juce::File(); }
 };
@@ -28,5 +29,10 @@ struct renderoptions
 // Reads the arguments after the program name. On a bad argument, returns nothing and says why in `error`.
 std::optional<renderoptions> parserenderoptions (const std::vector<std::string>& arguments, juce::String& error);
 
-// The usage text, for --help and after an error.
-juce::String renderusage (const juce::String& program);
+// Whether the files can be used as the options name them: the input is a file, the output is not a folder, and
+// the output replaces neither the input nor, unless forced, a file the demo was not asked to replace (one file
+// named alone is the demo's output, and may have been meant as an input). False, with the reason, when not.
+bool checkrenderfiles (const renderoptions& options, juce::String& error);
+
+// The usage text, for --help and after an error; `presettext` says whether --preset is offered.
+juce::String renderusage (const juce::String& program, bool presettext);

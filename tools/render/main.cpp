@@ -1,5 +1,6 @@
 // twndl-render: runs a WAV file, or the built-in demo phrase, through TWNDL offline.
 #include "../common/demo.h"
+#include "../common/presetcheck.h"
 #include "../common/render.h"
 #include "../common/renderoptions.h"
 #include "../common/wavfile.h"
@@ -24,17 +25,21 @@ int main (int argc, char** argv)
     juce::String error;
     const auto options = parserenderoptions (std::vector<std::string> (argv + 1, argv + argc), error);
     if (! options)
-        return fail (error + "\n" + renderusage ("twndl-render"));
+        return fail (error + "\n" + renderusage ("twndl-render", true));
     if (options->help)
     {
-        std::cout << renderusage ("twndl-render");
+        std::cout << renderusage ("twndl-render", true);
         return 0;
     }
-
-    auto input = renderinput (*options, error);
-    if (! input)
+    if (! checkrenderfiles (*options, error))
         return fail (error);
-    auto& source = *input;
+
+    juce::String warning;
+    auto source = renderinput (*options, error, warning);
+    if (source == nullptr)
+        return fail (error);
+    if (warning.isNotEmpty())
+        std::cerr << "twndl-render: warning: " << warning << "\n";
 
     TWNDLAudioProcessor processor;
     if (options->demo())
@@ -58,32 +63,35 @@ int main (int argc, char** argv)
     }
     if (options->preset)
     {
-        const auto before = processor.debugtext;
-        if (! processor.is_valid_preset_string (*options->preset, ','))
-            return fail ("not a preset text: '" + *options->preset + "'");
-        processor.set_preset (*options->preset, processor.getCurrentProgram(), ',', true);
-        if (processor.debugtext != before)
-            return fail ("the preset text could not be read: " + processor.debugtext.fromLastOccurrenceOf ("\n", false, false));
+        const auto problem = presetproblem (processor, *options->preset);
+        if (problem.isNotEmpty())
+            return fail ("--preset: " + problem);
+        processor.set_preset (*options->preset, processor.getCurrentProgram(), ',', false);
     }
     if (! render::setparameters (processor, options->set, error))
         return fail (error);
 
-    const double seconds = source.samples.getNumSamples() / source.rate + options->tail;
-    const bool report = ! options->quiet && seconds > 20.0;
-    const auto rendered = render::run (processor, source.samples, source.rate, options->block, options->tail,
-                                       [report] (double done) {
-                                           if (report)
-                                               std::cerr << "  " << juce::roundToInt (done * 100.0) << " %\n";
-                                       });
-
-    if (! writewav (options->output, rendered.output, source.rate, error))
+    auto output = wavwriter::open (options->output, source->channels(), source->rate(), error);
+    if (output == nullptr)
+        return fail (error);
+    const bool report = ! options->quiet && (double) source->frames() / source->rate() + options->tail > 20.0;
+    render::timing took;
+    const bool rendered = render::run (
+        processor, *source, options->block, options->tail,
+        [&output] (const juce::AudioBuffer<float>& block, juce::String& why) { return output->write (block, why); },
+        [report] (double done) {
+            if (report)
+                std::cerr << "  " << juce::roundToInt (done * 100.0) << " %\n";
+        },
+        took, error);
+    if (! rendered || ! output->finish (error))
         return fail (error);
 
     if (! options->quiet)
         std::cout << "rendered " << (options->demo() ? juce::String ("the demo") : options->input.getFileName())
-                  << " into " << options->output.getFullPathName() << ": " << rendered.output.getNumChannels()
-                  << " channels at " << source.rate << " Hz, " << juce::String (rendered.audioseconds, 2)
-                  << " s of audio in " << juce::String (rendered.cpuseconds, 3) << " s of CPU (real-time factor "
-                  << juce::String (rendered.realtimefactor(), 1) << ")\n";
+                  << " into " << options->output.getFullPathName() << ": " << source->channels() << " channels at "
+                  << source->rate() << " Hz, " << juce::String (took.audioseconds, 2) << " s of audio in "
+                  << juce::String (took.cpuseconds, 3) << " s of CPU (real-time factor "
+                  << juce::String (took.realtimefactor(), 1) << ")\n";
     return 0;
 }
