@@ -134,6 +134,11 @@ TEST (rendertools, a_refusal_says_why_in_one_line)
 {
     scratchfolder dir;
     const auto out = dir / "out.wav";
+    const auto slow = dir / "slow.wav";
+    juce::AudioBuffer<float> some (1, 400);
+    some.clear();
+    juce::String error;
+    ASSERT_TRUE (writewav (slow, some, 4000.0, error)) << error;
     struct refusal
     {
         const tool& t;
@@ -147,6 +152,10 @@ TEST (rendertools, a_refusal_says_why_in_one_line)
         { renderer, { "--preset", "1,abc,0,0.15,0.5,0,1,0.5,0,0,0,0.3,0.4,", path (out) }, "value 1 ('abc') is not a number" },
         { claphost, { "--preset", "1,0.32,0,0.15,0.5,0,1,0.5,0,0,0,0.3,0.4,", path (out) }, "--preset: a preset text has no way" },
         { claphost, { "--sound", "No Such Sound", path (out) }, "no sound named 'No Such Sound'; the sounds are: " },
+        { renderer, { "--set", "time=garbage", path (out) }, "'garbage' is no value for time" },
+        { claphost, { "--set", "time=garbage", path (out) }, "'garbage' is no value for time" },
+        { renderer, { path (slow), path (out) }, "slow.wav is at 4000 Hz; TWNDL runs at 8000 to 384000 Hz" },
+        { claphost, { path (slow), path (out) }, "the plug-in does not run at 4000 Hz" },
     };
     for (const auto& r : refusals)
     {

@@ -22,7 +22,8 @@ std::string usage()
            + renderusage ("twndl-claphost", false).fromFirstOccurrenceOf ("\n", false, false).toStdString();
 }
 
-// The plug-in's parameters set by their texts, as the plug-in reads them; false, with the reason, for one it lacks.
+// The plug-in's parameters set by their texts, as the plug-in reads them; false, with the reason, for one it lacks
+// or a text it reads as no value.
 bool changesfor (const claphost::instance& plugin, const std::vector<std::pair<juce::String, juce::String>>& texts,
                  std::vector<claphost::paramchange>& changes, std::string& error)
 {
@@ -34,9 +35,14 @@ bool changesfor (const claphost::instance& plugin, const std::vector<std::pair<j
                    || juce::String (p.id) == name;
         });
         double value = 0.0;
-        if (found == parameters.end() || ! plugin.fromtext (found->id, text.toStdString(), value))
+        if (found == parameters.end())
         {
             error = "no parameter '" + name.toStdString() + "'";
+            return false;
+        }
+        if (! plugin.fromtext (found->id, text.toStdString(), value))
+        {
+            error = "'" + text.toStdString() + "' is no value for " + name.toStdString();
             return false;
         }
         changes.push_back ({ 0, found->id, value });
@@ -187,7 +193,7 @@ int main (int argc, char** argv)
     if (const auto* render = plugin.extension<clap_plugin_render_t> (CLAP_EXT_RENDER))
         render->set (plugin.raw(), CLAP_RENDER_OFFLINE);
     if (! plugin.activate (source->rate(), (uint32_t) options->block))
-        return fail ("the plug-in would not activate at " + std::to_string (source->rate()) + " Hz");
+        return fail ("the plug-in does not run at " + juce::String (source->rate()).toStdString() + " Hz");
     render::timing took;
     const bool rendered = render::stream (
         *source, options->block, options->tail,

@@ -1,5 +1,7 @@
 #include "render.h"
 
+#include <clapadapter/extendedprocessor.h>
+
 #include <ctime>
 
 namespace render
@@ -23,7 +25,18 @@ bool setparameters (juce::AudioProcessor& processor, const std::vector<std::pair
             error = "no parameter '" + id + "'; the parameters are " + known.joinIntoString (", ");
             return false;
         }
-        found->setValueNotifyingHost (found->getValueForText (text));
+        // A processor that can tell whether a text names a value refuses one that names none, as a host's text
+        // field does; any other reads every text as its converters do.
+        std::optional<float> value = found->getValueForText (text);
+        if (auto* extended = dynamic_cast<clapadapter::extendedprocessor*> (&processor))
+            value = extended->valuefortext (found->getParameterIndex(), text);
+        if (! value)
+        {
+            error = "'" + text + "' is no value for " + id + " (it shows values like '"
+                    + found->getText (found->getValue(), 64) + "')";
+            return false;
+        }
+        found->setValueNotifyingHost (*value);
     }
     return true;
 }

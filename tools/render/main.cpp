@@ -42,6 +42,9 @@ int main (int argc, char** argv)
         std::cerr << "twndl-render: warning: " << warning << "\n";
 
     TWNDLAudioProcessor processor;
+    if (! processor.supportsrate (source->rate()))
+        return fail (options->input.getFileName() + " is at " + juce::String (source->rate()) + " Hz; TWNDL runs at "
+                     + juce::String (TWNDLAudioProcessor::lowestrate) + " to " + juce::String (TWNDLAudioProcessor::highestrate) + " Hz");
     if (options->demo())
     {
         std::vector<std::pair<juce::String, juce::String>> setting;
