@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -230,4 +231,39 @@ TEST (realtime, pitch_automation_in_every_block_allocates_locks_and_calls_nothin
         EXPECT_EQ (total.syscalls, 0);
         EXPECT_EQ (f.processor->pitch.pitchnow(), (double) f.real ("pitch")) << "the last value was made";
     }
+}
+
+TEST (realtime, the_processor_takes_an_announced_change_without_locking)
+{
+    // In the VST3 and LV2 builds JUCE's wrapper announces a host's change on the audio thread, taking its own
+    // listener locks; what the processor does when it hears of it (its parameterChanged) must add none, nor
+    // allocate, nor call the system: every parameter, the switches included, changed before every block.
+    processorfixture f;
+    f.prepare (48000, 256, 2);
+    juce::AudioBuffer<float> buffer (2, 256);
+    const auto& ids = f.processor->listenedids();
+    std::vector<juce::RangedAudioParameter*> parameters;
+    for (const auto& id : ids)
+        parameters.push_back (&f.parameter (id));
+    bool watched = false;
+    probes::counts total;
+    std::thread audio ([&] {
+        watched = probes::watch();
+        for (int b = 0; b < 300; ++b)
+        {
+            probes::begin();
+            for (int i = 0; i < ids.size(); ++i)
+                f.processor->parameterChanged (ids[i], parameters[(size_t) i]->convertFrom0to1 ((float) ((b * 7 + i * 13) % 100) / 99.0f));
+            const auto counts = probes::end();
+            total.allocations += counts.allocations;
+            total.locks += counts.locks;
+            total.syscalls += counts.syscalls;
+            watchedblock (f, buffer, b, total);
+        }
+    });
+    audio.join();
+    ASSERT_TRUE (watched);
+    EXPECT_EQ (total.allocations, 0);
+    EXPECT_EQ (total.locks, 0);
+    EXPECT_EQ (total.syscalls, 0);
 }

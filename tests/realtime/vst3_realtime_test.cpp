@@ -1,8 +1,11 @@
 // The VST3 build's process call under the same watch, through a host made of JUCE's own VST3 hosting: JUCE's
 // wrapper maps the host's buses on every block before our processBlock runs, so this is the path a VST3 host
 // really takes. From the first block after a preparation on, nothing allocates and nothing calls the system, with
-// and without parameter changes. Locks are not counted here: the host side (JUCE's own hosting) takes some of its
-// own in every block.
+// and without parameter changes. Locks are counted but not held against it: the host side (JUCE's own hosting)
+// takes some of its own in every block, and JUCE's wrapper announces each change of a parameter on the audio
+// thread under its listener locks. The test prints both, the locks JUCE takes for a change being the difference
+// between a block with one change and one without; the processor's own part takes none (the processor's
+// realtime tests).
 #include "probes.h"
 #include "vst3plugin.h"
 
@@ -12,6 +15,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <iostream>
 #include <thread>
 
 TEST (realtime, vst3_process_allocates_and_calls_nothing)
@@ -37,6 +41,7 @@ TEST (realtime, vst3_process_allocates_and_calls_nothing)
     constexpr int blocks = 600;
     std::atomic<int> stage { 0 }; // 1: warmed up, 2: prepared again
     probes::counts total;
+    long quietlocks = 0, changelocks = 0, quiet = 0, changed = 0;
     bool watched = false;
     plugin->prepareToPlay (48000.0, 256);
     std::thread audio ([&] {
@@ -59,6 +64,8 @@ TEST (realtime, vst3_process_allocates_and_calls_nothing)
             const auto c = probes::end();
             total.allocations += c.allocations;
             total.syscalls += c.syscalls;
+            (b % 4 == 1 ? changelocks : quietlocks) += c.locks;
+            ++(b % 4 == 1 ? changed : quiet);
         }
     });
     while (stage.load() != 1)
@@ -72,4 +79,7 @@ TEST (realtime, vst3_process_allocates_and_calls_nothing)
     ASSERT_TRUE (watched) << "system calls cannot be trapped here";
     EXPECT_EQ (total.allocations, 0);
     EXPECT_EQ (total.syscalls, 0);
+    const double perblock = (double) quietlocks / (double) quiet;
+    std::cout << "locks on the audio thread: " << perblock << " in a block without changes (the host's), "
+              << (double) changelocks / (double) changed - perblock << " more for one parameter change (JUCE's wrapper)\n";
 }
