@@ -118,22 +118,50 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     const double tempo = livevalues.values[row::sync] > 0.0f ? blocktempo (hostbpm.load()) : 0.0;
 
-    const float p = livevalues.values[row::pitch];
-    const bool bypass = p <= 0.005f && p >= -0.005f && lastpitch <= 0.005f && lastpitch >= -0.005f;
     // The pitch has no ramp: it changes only between blocks, so the block's one retune happens here, before its
-    // first chunk, and the latency estimate is the new pitch's.
+    // first chunk, and the latency estimate is the new pitch's. A pitch back at 0 bypasses the shifter in the same
+    // block: audio sent into a shifter that is about to be emptied would never come out.
+    const float p = livevalues.values[row::pitch];
+    const bool bypass = p <= 0.005f && p >= -0.005f;
     if (p != lastpitch)
     {
         lastpitch = p;
-        pitch.retune (lastpitch);
+        // Going into bypass, the shifter fades out as it is.
+        if (! bypass)
+            pitch.retune (lastpitch);
     }
-    const double latencytarget = bypass ? 0.0 : pitch.latency();
-    if (bypass != pitchbypassed)
+    // The loop's processing delays the repeats: the shifter, and the oversampler's filters up and down. Both taps
+    // read that much closer, so the repeats keep the set time.
+    const double latencytarget = (bypass ? 0.0 : pitch.latency()) + (oversamplingactive ? oversampler.latency() : 0);
+    if (bypass != pitchbypassed && ! firstblock)
     {
+        // The loop crossfades between the shifted and the plain signal (shiftloop). Going into bypass, the shifter
+        // lets go of what it held once that fade is done (at once if it has only given silence so far): it would
+        // otherwise come back when the pitch leaves 0 again, however long ago it was played. Leaving bypass, it
+        // starts afresh, also in the middle of that fade.
+        if (bypass)
+        {
+            loopfade = pitch.sounding() ? pitch.fadelength() : 0;
+            if (loopfade == 0)
+                pitch.clear();
+        }
+        else
+        {
+            if (loopfade > 0)
+                pitch.clear();
+            loopfade = pitch.fadelength();
+        }
+        // The compensation jumps; both taps dip out and back in around the jump, so that neither reads across it.
+        for (size_t lane = 0; lane < 2; ++lane)
+        {
+            dipheld[lane] = latencydamp.position[lane];
+            dip[lane] = 2 * diphalf();
+        }
         latencydamp.position[0] = latencytarget;
         latencydamp.position[1] = latencytarget;
-        pitchbypassed = bypass;
     }
+    // After a reset everything starts afresh, the shifter too: nothing to fade from.
+    pitchbypassed = bypass;
 
     lastoffset = 0.0;
     lastdepth = 0.0;
@@ -166,8 +194,8 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         }
 
         // g. Pitch.
-        if (! bypass)
-            pitch.shift (channelpointers.data(), channelcount, highrate ? n : (over ? worklength : n));
+        if (! bypass || loopfade > 0)
+            shiftloop (channelpointers.data(), highrate ? n : (over ? worklength : n), bypass);
 
         // h. Otherwise come down after it.
         if (over && ! highrate)
@@ -196,6 +224,39 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const float glided = (float) (std::ceil (gliding * 4096.0) / 4096.0);
     if (glided != glidedtime.load (std::memory_order_relaxed))
         glidedtime.store (glided, std::memory_order_relaxed);
+}
+
+void TWNDLAudioProcessor::shiftloop (float* const* x, int m, bool bypass)
+{
+    const int fading = std::min (loopfade, m);
+    if (fading == 0)
+    {
+        pitch.shift (x, channelcount, m);
+        return;
+    }
+    // The fade's frames as they come in.
+    float* const* copy = fadecopy.getArrayOfWritePointers();
+    for (int ch = 0; ch < channelcount; ++ch)
+        std::copy (x[ch], x[ch] + fading, copy[ch]);
+    if (bypass)
+        pitch.shift (copy, channelcount, fading);
+    else
+        pitch.shift (x, channelcount, m);
+
+    // Into bypass the copy went through the shifter, and its last output fades out under the plain signal; out of
+    // it the plain copy fades out while the shifter starts (silent at first, then fading in itself).
+    const double length = pitch.fadelength();
+    const double done = length - loopfade;
+    for (int ch = 0; ch < channelcount; ++ch)
+        for (int i = 0; i < fading; ++i)
+        {
+            const double w = (done + i + 0.5) / length;
+            const double rising = bypass ? w * x[ch][i] : x[ch][i];
+            x[ch][i] = (float) (rising + (1.0 - w) * copy[ch][i]);
+        }
+    loopfade -= fading;
+    if (bypass && loopfade == 0)
+        pitch.clear();
 }
 
 double TWNDLAudioProcessor::blocktempo (double storedtempo)
@@ -315,6 +376,7 @@ void TWNDLAudioProcessor::feedbacktap (juce::AudioBuffer<float>& host, int start
         latencydamp.position[1] = latencytarget;
     }
     springvalues (latencydamp, 0, latencytarget, w.latency.data(), n);
+    holddip (0, w.latency.data(), n);
     paramtable.holdvalue = w.hold[(size_t) n - 1];
 
     const double length = delay.length;
@@ -338,6 +400,8 @@ void TWNDLAudioProcessor::feedbacktap (juce::AudioBuffer<float>& host, int start
             where[k] = (float) ((double) (writeposition + k) - distance + length);
         }
         delay.read (line, where, tap, n);
+        for (int k = 0; k < n && k < dip[0]; ++k)
+            tap[k] = (float) (tap[k] * dipgain (0, k));
         for (int k = 0; k < n; ++k)
         {
             // Non-finite host samples (NaN, infinity) would circulate in the loop forever: they count as silence,
@@ -350,6 +414,21 @@ void TWNDLAudioProcessor::feedbacktap (juce::AudioBuffer<float>& host, int start
             loop[k] = std::min (std::max (in, -loopceiling), loopceiling);
         }
     }
+    stepdip (0, n);
+}
+
+void TWNDLAudioProcessor::holddip (size_t lane, double* latency, int n) const
+{
+    const int held = std::min (n, dip[lane] - diphalf());
+    std::fill (latency, latency + std::max (held, 0), dipheld[lane]);
+}
+
+double TWNDLAudioProcessor::dipgain (size_t lane, int k) const
+{
+    // A raised cosine down to silence at the middle and back up.
+    const double half = diphalf();
+    const double p = 2.0 * half - dip[lane] + k;
+    return 0.5 + 0.5 * std::cos (quarter * 2.0 * (p < half ? p / half : 2.0 - p / half));
 }
 
 // Stage 4: DC blocker, limiter and clip, then chew, in place on the work block. The channels are independent:
@@ -456,7 +535,7 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
     const bool still = rampvalues (specs[row::reverse], live[row::reverse], w.reverseknob.data(), n)
                        & rampvalues (specs[row::wet], live[row::wet], w.wetknob.data(), n);
     springvalues (latencydamp, 1, latencytarget, w.latency.data(), n);
-    // A still ramp's first sample stands for the whole chunk.
+    // A still ramp's first sample stands for the whole chunk (the dip below may then change the forward gains).
     for (int k = 0; k < (still ? 1 : n); ++k)
     {
         const auto i = (size_t) k;
@@ -484,6 +563,12 @@ void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start
     if (still)
         for (auto* v : { &w.reverse, &w.reversegain, &w.forwardgain, &w.wetgain, &w.drygain })
             std::fill (v->begin() + 1, v->begin() + n, (*v)[0]);
+
+    // Where the compensation jumped (the pitch shifter left or entered bypass), the forward repeats dip.
+    holddip (1, w.latency.data(), n);
+    for (int k = 0; k < n && k < dip[1]; ++k)
+        w.forwardgain[(size_t) k] *= dipgain (1, k);
+    stepdip (1, n);
 
     // The meter takes the dry samples in the order they arrive, before the mix replaces them, up to two seconds'
     // worth of samples between two reads.

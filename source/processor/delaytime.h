@@ -9,10 +9,17 @@ namespace delaytime
 inline constexpr double shortest = 0.02;
 inline constexpr double span = 5.98;
 
-// Both taps stay at least this many samples behind the write position. Chunks are never longer, so the feedback
-// tap, which reads from the start of a chunk that is written only at its end, never reaches a position the chunk
-// has yet to write (it would still hold the audio of one line length before).
-inline constexpr int nearest = 512;
+// Both taps stay at least this many samples behind the write position: 512, or the shortest delay where that is
+// shorter (below 26 kHz), less room for the oversampler's delay (5 samples), which the taps make up for. Chunks are
+// never longer, so the feedback tap, which reads from the start of a chunk that is written only at its end, never
+// reaches a position the chunk has yet to write (it would still hold the audio of one line length before); and the
+// shortest delay lands where it says at every rate, oversampled or not.
+inline constexpr int longestchunk = 512;
+inline constexpr int filterroom = 8;
+inline int nearest (int samplerate)
+{
+    return std::max (1, std::min (longestchunk, (int) (shortest * samplerate) - filterroom));
+}
 
 // The base time before modulation: tempo-synced eighth notes (clamped to six seconds, not below), or the squared
 // knob value.
@@ -41,7 +48,7 @@ inline double samples (double t, int samplerate)
 // than the floor.
 inline double tapdistance (double t, int samplerate, double latency)
 {
-    return std::max (samples (t, samplerate) - latency, (double) nearest);
+    return std::max (samples (t, samplerate) - latency, (double) nearest (samplerate));
 }
 } // namespace delaytime
 

@@ -10,8 +10,14 @@
 
 // The pitch shifter of the feedback loop: a time-stretch (SoundTouch, tempo only) that changes the length of the
 // signal by the pitch factor without changing its pitch, then a band-limited reading of the stretched signal at
-// that factor (`transposer`), which brings the length back and moves the pitch. Both work in batches, so whenever
-// they have fewer frames ready than they were given, the rest of the chunk passes unshifted.
+// that factor (`transposer`), which brings the length back and moves the pitch.
+//
+// The stretch works in batches: it cuts the signal into segments and puts out a whole segment once it holds the
+// input the segment and its search need. So that the loop hears the shifted signal at one steady delay, an
+// emptied shifter first gives silence for as long as the first batch and the reading's look-ahead take, and the
+// reading starts after it; from then on the reading never waits for the stretch. That delay (what enters now comes
+// out this much later, the segments' middles counted) is worked out from how the stretch cuts, which the shifter
+// sets itself, and from the frames on their way through.
 //
 // Everything happens on the audio thread, in the chunk where it is asked for, so the sound never depends on the
 // host's pace, and nothing allocates there: a new pitch is a new tempo for the stretch (lengths worked out again,
@@ -54,9 +60,18 @@ public:
     // Audio thread: the new pitch, at once.
     void retune (double semitones);
 
-    // The engine's estimate of the shifter's latency, in host samples: the input frames the stretch consumes per
-    // batch, and how far ahead of its reading the transposer's kernel looks.
+    // How much later than it enters the shifter a frame of the loop comes out, in host samples, for what enters now.
     double latency() const;
+
+    // Frames the reading found no stretched signal for since the shifter was emptied (silence went out instead);
+    // none while the stretch keeps up, as it should.
+    long long starved() const noexcept { return hungry; }
+
+    // True once the shifter gives out what it reads, rather than the silence it starts with.
+    bool sounding() const { return quiet[active] == 0 && current().front()->made > 0; }
+
+    // The length of the fades at a start or a bypass change, 5 ms, in frames at the current set's rate.
+    int fadelength() const { return fadeframes (active); }
 
     // Shifts the first m frames of `channels` channels in place.
     void shift (float* const* channels, int numchannels, int m);
@@ -70,13 +85,32 @@ private:
     {
         soundtouch::SoundTouch stretch;
         transposer reader;
+        // Frames put into the stretch, taken from it, and given out (silence included), since it was emptied.
+        long long fed = 0, received = 0, made = 0;
     };
     using group = std::vector<std::unique_ptr<voice>>;
 
+    // How the stretch cuts at a tempo and rate: segment, overlap and search lengths in frames, and the input it
+    // needs before it puts out a batch. The shifter sets the segment and search lengths itself, along the curve the
+    // library would choose, so that it knows them.
+    struct cutting
+    {
+        int segmentms = 0, searchms = 0;
+        int segment = 0, overlap = 0, search = 0, required = 0;
+    };
+    static constexpr int overlapms = 8;
+    static cutting cuttingfor (double tempo, int rate);
+
     const group& current() const { return sets[active]; }
-    void tune (size_t set);
-    static void empty (group& set);
-    void shiftgroup (voice& v, float* const* channels, int count, int m);
+    // Gives a set the wanted pitch; false when it had it.
+    bool tune (size_t set);
+    // Empties a set and starts it over: silence first, then the reading.
+    void empty (size_t set);
+    // The delay of what enters a set now, from its frames on their way, and more silence first where the reading
+    // would otherwise catch up with the stretch.
+    void settle (size_t set);
+    // Shifts one group, the first `quietframes` frames silent; returns the frames it had nothing to read for.
+    int shiftgroup (voice& v, float* const* channels, int count, int m, int quietframes);
 
     // Index 0 runs at the host rate, 1 at twice the host rate (above 96 kHz both are the host rate, and only the
     // first is used).
@@ -88,6 +122,17 @@ private:
     size_t active = 0;
     bool twosets = true;
     double wantedpitch = 0.0;
+
+    std::array<cutting, 2> cuts {};
+    // Per set: output frames of silence still to come before the reading starts, and the delay of what enters it
+    // now, in frames at its own rate.
+    std::array<int, 2> quiet {};
+    std::array<double, 2> lag {};
+    // Per set: frames of the fade in after silence still to come; the fade lasts 5 ms.
+    std::array<int, 2> rampin {};
+    int fadeframes (size_t set) const;
+    long long hungry = 0;
+    int host = 44100;
 
     std::vector<float> interleavebuffer;
     int shiftedchannels = 0;

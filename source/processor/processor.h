@@ -223,6 +223,16 @@ private:
     void outputstage (juce::AudioBuffer<float>& host, int start, int n, double latencytarget, float& levelsumlocal,
                       int& levelcountlocal);
     double reverseread (const float* line, int& counter, int writeposition, double t, double e);
+    // Stage g: m frames of the loop at the shifter's rate through the shifter, or, where the bypass just changed,
+    // the crossfade between its output and the plain signal.
+    void shiftloop (float* const* x, int m, bool bypass);
+    // Around a jump of the compensation, each tap dips out over 5 ms at its old distance and back in at the new
+    // one: it holds the old distance in the dip's first half (in `latency`, for the chunk's n samples), and gives
+    // its gain at sample k of the chunk; `stepdip` moves the dip on by the chunk.
+    int diphalf() const noexcept { return std::max (1, samplerate / 200); }
+    void holddip (size_t lane, double* latency, int n) const;
+    double dipgain (size_t lane, int k) const;
+    void stepdip (size_t lane, int n) { dip[lane] = std::max (0, dip[lane] - n); }
     void forwardtaps (int ch, int n, double target, double& position, double& velocity);
     bool reversedpasses (int ch, int n, float* out, double target, double& position, double& velocity);
 
@@ -260,6 +270,14 @@ private:
         }
     };
     chunkwork shared;
+
+    // Frames of the loop's crossfade at a bypass change still to come (at the shifter's rate), the copy of the plain
+    // signal it needs, and each tap's dip around the compensation's jump (lanes as in latencydamp): samples to go,
+    // and the compensation it keeps until the middle.
+    int loopfade = 0;
+    juce::AudioBuffer<float> fadecopy;
+    std::array<int, 2> dip {};
+    std::array<double, 2> dipheld {};
 
     // Gains of the equal-power mixes, kept while reverse and wet sit still.
     double lastreverse = -1.0, lastwet = -1.0;

@@ -69,7 +69,7 @@ void TWNDLAudioProcessor::reseteverything()
 
     // A host block, or the tap floor where the block is longer; the floor is what keeps the feedback tap behind
     // everything the chunk writes, whatever the block size and rate.
-    maxchunk = std::min (blocksize, delaytime::nearest);
+    maxchunk = std::min (blocksize, delaytime::nearest (samplerate));
 
     timebuffer.setSize (channelcount, maxchunk, false, false, false);
     shared.resize (maxchunk);
@@ -87,6 +87,7 @@ void TWNDLAudioProcessor::reseteverything()
     delay.resize (channelcount, delayline::lengthfor (samplerate, maxchunk));
 
     feedbackbuffer.setSize (channelcount, maxchunk, false, false, false);
+    fadecopy.setSize (channelcount, 2 * maxchunk, false, false, false);
     channelpointers.assign ((size_t) channelcount, nullptr);
 
     dcfilter.init (factor * samplerate, channelcount);
@@ -114,6 +115,8 @@ void TWNDLAudioProcessor::clearengine()
     firstblock = true;
     glidedtime = 0.0f;
     lastreverse = lastwet = -1.0;
+    loopfade = 0;
+    dip = {};
 
     delay.delaybuffer.clear();
     feedbackbuffer.clear();

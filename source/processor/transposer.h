@@ -38,8 +38,10 @@ public:
     // Writes up to `frames` interleaved output frames and returns how many it could, as far as the input goes.
     int pull (float* out, int frames);
 
-    // How far ahead of the frame it reads the kernel looks, in input frames: the reading's latency.
+    // How far ahead of the frame it reads the kernel looks, in input frames.
     double lookahead() const noexcept { return half; }
+    // Input frames held beyond the reading position (the frame the next output frame is read at).
+    double ahead() const noexcept { return (double) (stored - whole) - phase; }
 
     // The kernel: zero crossings a side at full width, the Kaiser window's shape, and the band it keeps as a share
     // of the narrower Nyquist frequency.

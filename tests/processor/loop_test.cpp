@@ -118,6 +118,45 @@ TEST (loop, pitch_up_an_octave_doubles_the_repeat)
     }
 }
 
+TEST (loop, pitched_low_tones_stay_pure)
+{
+    // A steady low tone, shifted once: all but a trace of its energy lies within a few hertz of the shifted pitch.
+    // Splices that do not line up with the tone (a search shorter than its period, segments spliced too often)
+    // spread a few per cent of it over the spectrum, heard as roughness.
+    constexpr int rate = 48000;
+    for (const float pitch : { 7.0f, 12.0f, 24.0f, -7.0f, -12.0f, -24.0f })
+    {
+        processorfixture f;
+        f.plain (0.3f);
+        f.set ("pitch", pitch);
+        f.prepare (rate, 512, 2);
+        const auto out = f.render (toneburst (2, 2 * rate, 110.0, rate, 2 * rate, 0.5f), 512);
+
+        // A second from 0.6 s on, Hann-windowed; its spectrum in 1 Hz bins around the shifted tone.
+        const int from = (int) (0.6 * rate), n = rate;
+        std::vector<double> x ((size_t) n);
+        double total = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            x[(size_t) i] = (0.5 - 0.5 * std::cos (2.0 * pi * i / n)) * out.getSample (0, from + i);
+            total += x[(size_t) i] * x[(size_t) i];
+        }
+        const double target = 110.0 * std::exp2 (pitch / 12.0);
+        double near = 0.0;
+        for (int k = (int) target - 6; k <= (int) target + 6; ++k)
+        {
+            double re = 0.0, im = 0.0;
+            for (int i = 0; i < n; ++i)
+            {
+                re += x[(size_t) i] * std::cos (2.0 * pi * k * i / n);
+                im -= x[(size_t) i] * std::sin (2.0 * pi * k * i / n);
+            }
+            near += 2.0 * (re * re + im * im) / n;
+        }
+        EXPECT_LT (1.0 - near / total, 0.003) << "pitch " << pitch;
+    }
+}
+
 TEST (loop, reverse_cycles_are_half_the_period_and_continuous)
 {
     processorfixture f;
