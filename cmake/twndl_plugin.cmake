@@ -34,6 +34,10 @@ target_include_directories(TWNDL PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source ${CMA
 
 target_compile_definitions(TWNDL PUBLIC ${TWNDL_JUCE_DEFINITIONS} ${TWNDL_SETTINGS_DEFINITIONS})
 
+# The standalone application reads its command line before JUCE starts its own application.
+target_sources(TWNDL_Standalone PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/main.cpp)
+target_compile_definitions(TWNDL_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+
 # The LV2 metadata names the maker's mailbox as a mailto: IRI (after JUCE's helper has written it).
 add_custom_command(TARGET TWNDL_LV2 POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DTTL=$<TARGET_FILE_DIR:TWNDL_LV2>/dsp.ttl -DEMAIL=${TWNDL_SUPPORT_EMAIL}

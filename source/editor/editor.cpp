@@ -20,7 +20,7 @@ const char* const knobhelp[] = {
     "to a microtonal value by holding CTRL while dragging.",
     "An effect which adds gating and harmonics, applied on every repeat to create a \"chewing\" effect.\nAlso exists "
     "as an independent plugin under the name SKWZ.",
-    "Blends between forward and revered versions of the delay.",
+    "Blends between forward and reversed versions of the delay.",
     "Applies a low-pass filter, reducing higher frequencies with every repeat.",
 };
 } // namespace

@@ -90,7 +90,9 @@ void TWNDLAudioProcessorEditor::toggle (std::atomic<bool>& mirror, const char* i
 
 void TWNDLAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
-    if (last_render_scale.load() < 0.0f)
+    // A second button pressed during a drag changes nothing: the drag stays with its knob, and no menu opens over
+    // it.
+    if (last_render_scale.load() < 0.0f || dragging)
         return;
 
     // What lies under the press, not under the last move: a press where the pointer rests after a menu closed (or
@@ -142,10 +144,11 @@ void TWNDLAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 
 void TWNDLAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
 {
-    // Only the left button drags; a press elsewhere than on a knob drags nothing.
-    if (! dragging || ! e.mods.isLeftButtonDown() || hover.load() < 1 || held < 1)
+    // Only the left button drags, the knob it pressed, wherever the pointer goes; a press elsewhere than on a knob
+    // drags nothing.
+    if (! dragging || ! e.mods.isLeftButtonDown() || held < 1)
         return;
-    const int index = hover.load();
+    const int index = held;
     const auto& k = knobs[(size_t) index];
 
     // Up and right raise the value.

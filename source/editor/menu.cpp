@@ -58,8 +58,9 @@ juce::PopupMenu TWNDLAudioProcessorEditor::buildmenu()
     juce::PopupMenu soundmenu;
     const auto& all = sounds::library();
     const int loaded = audioprocessor.loadedsound();
+    // With the wide margin the scales have: the tick of the loaded sound sits in it, clear of the frame and the name.
     for (size_t k = 0; k < all.size(); ++k)
-        soundmenu.addItem (firstsound + (int) k, "'" + all[k].name, true, (int) k == loaded);
+        soundmenu.addItem (firstsound + (int) k, all[k].name, true, (int) k == loaded);
     menu.addSubMenu ("'Sounds", soundmenu);
 
     const int code = hover.load();

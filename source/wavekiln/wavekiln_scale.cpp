@@ -1,5 +1,6 @@
 #include "wavekiln/wavekiln_gui.h"
 
+#include "wavekiln/wavekiln_x11.h"
 #include "wavekiln_resources.h"
 
 #include <cmath>
@@ -27,8 +28,18 @@ void wavekiln_gui::size_window (float scale)
     if (width == 0 || height == 0)
         return;
     const double strip = show_banner ? (double) stripheight / default_scale : 0.0;
-    component->setBounds (component->getX(), component->getY(), (int) ((float) width * scale),
-                          (int) std::floor ((double) scale * ((double) height + strip)));
+    const int w = (int) ((float) width * scale), h = (int) std::floor ((double) scale * ((double) height + strip));
+    // A window of the host's wrapper that holds nothing but the editor takes the editor's new size with it.
+    auto* top = component->getTopLevelComponent();
+    if (top != component && top->getPeer() != nullptr && top->getWidth() == component->getWidth()
+        && top->getHeight() == component->getHeight())
+        wavekiln_x11::announce_size (*top->getPeer(), w, h);
+    // The editor keeps the scale's size whatever size its wrapper is given: an LV2 host that keeps its window
+    // larger after the scale went down (a resizable GTK window does not shrink) gives the wrapper that size, and
+    // the wrapper hands it on; the picture and the pointer's places would then no longer agree.
+    if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (component))
+        editor->setResizeLimits (w, h, w, h);
+    component->setBounds (component->getX(), component->getY(), w, h);
     window_width = component->getWidth();
     window_height = component->getHeight();
     banner = show_banner ? (float) banner_pixels (scale) / (float) component->getHeight() : 0.0f;

@@ -6,6 +6,9 @@
 
 #include "wavekiln/wavekiln_x11.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 ::Display* opendisplay()
@@ -27,6 +30,23 @@ void run_queue()
     if (QLength (display) > 0)
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (display));
     juce::X11Symbols::getInstance()->xFlush (display);
+}
+
+void announce_size (juce::ComponentPeer& peer, int width, int height)
+{
+    auto* display = opendisplay();
+    const auto window = (::Window) peer.getNativeHandle();
+    if (display == nullptr || window == 0 || (peer.getStyleFlags() & juce::ComponentPeer::windowIsResizable) != 0)
+        return;
+    const double factor = peer.getPlatformScaleFactor();
+    XSizeHints hints {};
+    hints.flags = PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = std::max (1, (int) std::lround (width * factor));
+    hints.min_height = hints.max_height = std::max (1, (int) std::lround (height * factor));
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::X11Symbols::getInstance()->xSetWMNormalHints (display, window, &hints);
+    // The host reads the hints on a connection of its own: they must have reached the server first.
+    juce::X11Symbols::getInstance()->xSync (display, False);
 }
 
 bool viewable (juce::ComponentPeer& peer)

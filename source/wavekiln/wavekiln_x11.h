@@ -20,4 +20,10 @@ void run_queue();
 // unmapping the frame around the host's; a window destroyed under the editor is not viewable either. True where
 // there is no display to ask.
 bool viewable (juce::ComponentPeer& peer);
+
+// Tells the display the size a window that cannot be resized by hand is about to take, before it takes it. JUCE
+// states such a window's only size (its smallest and largest) after resizing it; a host that embeds the window
+// and asks for that size while the window is being resized (an LV2 host's resize request) would still read the
+// old one, and keep the window there.
+void announce_size (juce::ComponentPeer& peer, int width, int height);
 } // namespace wavekiln_x11

@@ -326,6 +326,33 @@ TEST_F (interaction, a_drag_is_one_undo_step_and_a_gesture_for_the_host)
     EXPECT_EQ (juce::Desktop::getMousePosition(), (fb + editor().getScreenPosition().toFloat()).roundToInt())
         << "the pointer is put back";
 
+    // A right-click during a drag, over another knob: the drag stays with its knob, which alone moves and names the
+    // step, and no menu opens.
+    juce::PopupMenu::dismissAllActiveMenus();
+    editorview::pump (50);
+    ASSERT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu left from before";
+    set ("feedback", 0.2f);
+    const float reverse = value ("reverse");
+    seen.begun.clear();
+    seen.ended.clear();
+    int reverseknob = 0;
+    while (editor().knobs[(size_t) reverseknob].id != "reverse")
+        ++reverseknob;
+    const auto other = knob (reverseknob);
+    ASSERT_EQ (editor().hittest (other.roundToInt()), reverseknob);
+    editor().mouseMove (event (fb, fb, 0));
+    editor().mouseDown (event (fb, fb, left));
+    editor().mouseDrag (event (other, fb, left));
+    editor().mouseDown (event (other, fb, left | right));
+    editor().mouseDrag (event (other + juce::Point<float> (0, -40), fb, left | right));
+    editor().mouseUp (event (other + juce::Point<float> (0, -40), fb, right));
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu opened during the drag";
+    EXPECT_EQ (value ("reverse"), reverse);
+    EXPECT_NE (value ("feedback"), parameter ("feedback").convertTo0to1 (0.2f));
+    EXPECT_EQ (seen.begun, juce::Array<int> { row::feedback });
+    EXPECT_EQ (seen.ended, juce::Array<int> { row::feedback });
+    EXPECT_TRUE (processor.undomanager.getUndoDescription().endsWith ("Feedback"));
+
     // An editor closed during a drag ends its gesture.
     seen.ended.clear();
     editor().mouseDown (event (fb, fb, left));
@@ -360,7 +387,7 @@ TEST_F (interaction, a_sound_from_the_menu)
     auto menu = soundmenu();
     ASSERT_EQ (menu.size(), sounds::library().size());
     EXPECT_TRUE (ticked().isEmpty());
-    const auto chosen = std::find_if (menu.begin(), menu.end(), [] (const auto& item) { return item.text == "'Reverse Swell"; });
+    const auto chosen = std::find_if (menu.begin(), menu.end(), [] (const auto& item) { return item.text == "Reverse Swell"; });
     ASSERT_NE (chosen, menu.end());
 
     // Until the glide and the undo step after it are over (a busy machine runs timers late).
@@ -372,7 +399,36 @@ TEST_F (interaction, a_sound_from_the_menu)
     editor().menuresult (chosen->itemID);
     settle();
     EXPECT_FLOAT_EQ (real ("reverse"), 1.0f);
-    EXPECT_EQ (ticked(), juce::StringArray ("'Reverse Swell"));
+    EXPECT_EQ (ticked(), juce::StringArray ("Reverse Swell"));
+
+    // The tick, drawn as the menu draws the item, keeps clear of the menu's left edge and of the name.
+    {
+        const int w = 200, h = 24;
+        juce::Image item (juce::Image::RGB, w, h, true);
+        {
+            juce::Graphics g (item);
+            LookNFeel look;
+            look.drawPopupMenuItem (g, { 0, 0, w, h }, false, true, false, true, false, chosen->text, {}, nullptr, nullptr);
+        }
+        const auto column = [&] (int x) {
+            for (int y = 0; y < h; ++y)
+                if (item.getPixelAt (x, y).getBrightness() > 0.5f)
+                    return true;
+            return false;
+        };
+        int x = 0;
+        EXPECT_FALSE (column (0) || column (1)) << "the tick touches the edge";
+        while (x < w && ! column (x))
+            ++x;
+        const int tickstart = x;
+        while (x < w && column (x))
+            ++x;
+        const int tickend = x;
+        while (x < w && ! column (x))
+            ++x;
+        EXPECT_LT (tickend - tickstart, h / 2) << "tick and name run together";
+        EXPECT_GE (x - tickend, 3) << "no gap between the tick and the name";
+    }
     EXPECT_EQ (processor.undomanager.getUndoDescription(), "Loaded sound Reverse Swell");
 
     ASSERT_TRUE (processor.undomanager.undo());
