@@ -48,7 +48,7 @@ TWNDLAudioProcessorEditor::TWNDLAudioProcessorEditor (TWNDLAudioProcessor& owner
         k.lineheight = place.lineheight;
         k.key = (float) place.key / 16.0f;
         k.paramindex = place.row;
-        k.description = lookandfeel.add_line_breaks (knobhelp[i], 0);
+        k.description = knobhelp[i];
         if (place.row < 0)
             continue;
 
@@ -150,6 +150,10 @@ void TWNDLAudioProcessorEditor::parameterChanged (const juce::String& parameterI
 
 void TWNDLAudioProcessorEditor::timerCallback()
 {
+    // Once the first picture is up, the menu's font is looked up, so that the first right-click does not wait for it.
+    if (frames.load() > 0)
+        lookandfeel.family();
+
     if (logowipe.load() > -0.3f)
         logowipe = (float) ((double) logowipe.load() - 0.023);
 

@@ -12,13 +12,23 @@ bool marked (const juce::String& text)
 
 LookNFeel::LookNFeel()
 {
-    juce::StringArray installed;
-    for (const auto& family : juce::Font::findAllTypefaceNames())
-        if (! family.startsWithChar ('.'))
-            installed.addIfNotAlreadyThere (family);
-    installed.sort (false);
-    fontname = choosefont ("Tahoma|Helvetica Neue|Helvetica|Roboto", installed);
     setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0x00000000));
+}
+
+const juce::String& LookNFeel::family()
+{
+    // Looking through the installed fonts takes a while the first time in a process (tens of milliseconds): it
+    // waits for the first menu, or the editor's first idle moment, not for the editor's opening.
+    if (fontname.isEmpty())
+    {
+        juce::StringArray installed;
+        for (const auto& name : juce::Font::findAllTypefaceNames())
+            if (! name.startsWithChar ('.'))
+                installed.addIfNotAlreadyThere (name);
+        installed.sort (false);
+        fontname = choosefont ("Tahoma|Helvetica Neue|Helvetica|Roboto", installed);
+    }
+    return fontname;
 }
 
 LookNFeel::~LookNFeel() = default;
@@ -33,8 +43,8 @@ juce::String LookNFeel::choosefont (const juce::String& candidates, const juce::
 
 juce::Font LookNFeel::getPopupMenuFont()
 {
-    if (fontname != "None")
-        return juce::Font (fontname, "Regular", 18.0f * menuscale);
+    if (family() != "None")
+        return juce::Font (family(), "Regular", 18.0f * menuscale);
     return juce::Font (juce::jlimit (0.1f, 10000.0f, 18.0f * menuscale));
 }
 

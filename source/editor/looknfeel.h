@@ -25,7 +25,12 @@ public:
     // The family among `candidates` ("|"-separated, best first) that `installed` holds, or "None".
     static juce::String choosefont (const juce::String& candidates, const juce::StringArray& installed);
 
+    // The first of the four families installed, or "None"; found when first asked for.
+    const juce::String& family();
+
     juce::Colour fillcolour { 0xff000000 };
     juce::Colour linecolour { 0xffffffff };
+
+private:
     juce::String fontname;
 };

@@ -64,8 +64,9 @@ juce::PopupMenu TWNDLAudioProcessorEditor::buildmenu()
     menu.addSubMenu ("'Sounds", soundmenu);
 
     const int code = hover.load();
-    const juce::String help = code >= 1 ? knobs[(size_t) code].description
-                                        : code <= -2 ? lookandfeel.add_line_breaks (areahelp (code), 0) : juce::String();
+    const juce::String help = code >= 1    ? lookandfeel.add_line_breaks (knobs[(size_t) code].description, 0)
+                              : code <= -2 ? lookandfeel.add_line_breaks (areahelp (code), 0)
+                                           : juce::String();
     if (help.isNotEmpty())
     {
         menu.addSeparator();

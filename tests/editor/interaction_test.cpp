@@ -566,7 +566,7 @@ TEST (popuplook, frame_highlight_tick_and_wrapping)
     EXPECT_EQ (LookNFeel::choosefont ("Tahoma|Helvetica Neue|Helvetica|Roboto", { "DejaVu Sans", "Helvetica Neue", "Roboto" }),
                "Helvetica Neue");
     EXPECT_EQ (LookNFeel::choosefont ("Tahoma|Helvetica Neue|Helvetica|Roboto", { "DejaVu Sans" }), "None");
-    EXPECT_EQ (look.fontname, "Roboto") << "the set-up installs Debian's Roboto";
+    EXPECT_EQ (look.family(), "Roboto") << "the set-up installs Debian's Roboto";
 
     // The body: black inside a white frame one pixel wide at scale 1, two at scale 2.
     for (const float scale : { 1.0f, 2.0f })
