@@ -368,6 +368,16 @@ void plugin::handleAsyncUpdate()
         hoststate->mark_dirty (host);
     if (pending->waiting() && hostparams != nullptr)
         hostparams->request_flush (host);
+    if (valuesmoved.load() && hostparams != nullptr && ! rescan.isTimerRunning())
+        rescan.startTimer (100);
+}
+
+void plugin::valuesrescan::timerCallback()
+{
+    if (owner.valuesmoved.exchange (false))
+        owner.hostparams->rescan (owner.host, CLAP_PARAM_RESCAN_VALUES);
+    else
+        stopTimer();
 }
 
 void plugin::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
@@ -417,6 +427,8 @@ void plugin::outgoing (int index, outgoingchanges::kind kind, double value)
     // so that nothing it does while it answers can hold up a thread that needs those locks.
     if (ismainthread())
         dirty = true;
+    if (kind == outgoingchanges::valuechange)
+        valuesmoved = true;
     triggerAsyncUpdate();
 }
 } // namespace clapadapter

@@ -137,6 +137,19 @@ private:
     std::atomic<int> applyingindex { -1 };
     std::atomic<std::thread::id> applyingthread {};
 
+    // The processor changed values itself (its editor) outside a block: a few times a second while that goes on,
+    // and once after it stops, the host is asked to read every value again. The events alone do not move a host's
+    // own controls in every host: one holds a gesture's values back until its end, and then shows them only in
+    // part.
+    struct valuesrescan : juce::Timer
+    {
+        explicit valuesrescan (plugin& p) : owner (p) {}
+        void timerCallback() override;
+        plugin& owner;
+    };
+    std::atomic<bool> valuesmoved { false };
+    valuesrescan rescan { *this };
+
     std::unique_ptr<eventloop> loop;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };

@@ -186,6 +186,15 @@ TEST_F (hostwindow, a_knob_dragged_with_the_mouse_reaches_the_host_as_a_gesture)
         ASSERT_TRUE (p.value (feedback, value));
         EXPECT_GT (value, 0.6) << "the drag raised the feedback from its default 0.5";
 
+        // And the host was asked, on its main thread, to read the values again, so that its own controls follow
+        // (one host shows a gesture's events only in part); and no more once the editor is left alone.
+        EXPECT_EQ (p.rescansoffmain.load(), 0);
+        EXPECT_NE (std::find (p.rescans.begin(), p.rescans.end(), (uint32_t) CLAP_PARAM_RESCAN_VALUES), p.rescans.end());
+        p.pump (300);
+        const auto settled = p.rescans.size();
+        p.pump (300);
+        EXPECT_EQ (p.rescans.size(), settled);
+
         gui->destroy (p.raw());
         p.pump (100);
     }

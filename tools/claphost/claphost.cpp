@@ -171,7 +171,13 @@ const void* instance::hostextension (const clap_host_t* asking, const char* id)
         [] (const clap_host_t* h) { return std::this_thread::get_id() == of (h).audiothread; },
     };
     static const clap_host_params_t params {
-        [] (const clap_host_t*, clap_param_rescan_flags) {},
+        [] (const clap_host_t* h, clap_param_rescan_flags flags) {
+            auto& i = of (h);
+            if (std::this_thread::get_id() != i.mainthread)
+                ++i.rescansoffmain;
+            else
+                i.rescans.push_back (flags);
+        },
         [] (const clap_host_t*, clap_id, clap_param_clear_flags) {},
         [] (const clap_host_t* h) {
             ++of (h).flushrequests;

@@ -125,6 +125,10 @@ public:
     std::vector<clap_event_param_value_t> outputvalues;
     std::vector<clap_event_param_gesture_t> outputgestures;
     std::atomic<int> flushrequests { 0 };
+    // The plug-in's requests to read its values (or more) again, and how many came from another thread than the
+    // main one.
+    std::vector<uint32_t> rescans;
+    std::atomic<int> rescansoffmain { 0 };
     std::atomic<int> dirtymarks { 0 };
     std::atomic<int> callbacks { 0 };
     // Callbacks asked for and not yet made.
