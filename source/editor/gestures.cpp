@@ -111,7 +111,7 @@ void TWNDLAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
                 editor->menuresult (id);
         });
         // The menu's window goes to the display now, not with whatever call on the display comes next.
-        wavekiln_x11::run_queue();
+        wavekiln_x11::run_queue (true);
         return;
     }
     if (! e.mods.isLeftButtonDown())

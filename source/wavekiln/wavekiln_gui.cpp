@@ -222,7 +222,9 @@ void wavekiln_gui::tick()
         return;
     // No frames for a window nobody can see: hidden, minimised, or in a host window the host has hidden.
     auto* peer = component->getPeer();
-    if (peer == nullptr || ! component->isShowing() || ! wavekiln_x11::viewable (*peer))
+    if (peer != nullptr && (seen == nullptr || seen->window() != (unsigned long) peer->getNativeHandle()))
+        seen = std::make_unique<wavekiln_x11::visibility> (*peer);
+    if (peer == nullptr || ! component->isShowing() || ! seen->viewable())
     {
         // Nobody to draw for: look again a few times a second rather than thirty, so a hidden editor leaves the
         // host's threads asleep.
@@ -253,5 +255,6 @@ void wavekiln_gui::shutdown()
         for (const auto& id : listened_ids)
             tree->removeParameterListener (id, this);
     stopTimer();
+    seen.reset();
     context.detach();
 }

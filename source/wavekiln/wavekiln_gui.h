@@ -5,6 +5,7 @@
 #include "wavekiln/wavekiln_look_n_feel.h"
 #include "wavekiln/wavekiln_program.h"
 #include "wavekiln/wavekiln_scales.h"
+#include "wavekiln/wavekiln_x11.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -116,6 +117,8 @@ public:
     static int ticks_per_frame (float cost, float tickms);
     // The timer's period while the editor can be seen, and while it cannot.
     static constexpr int tick_ms = 33, unseen_tick_ms = 250;
+    // Whether the window can be seen, for the peer it was made for.
+    std::unique_ptr<wavekiln_x11::visibility> seen;
     // The window's size in logical pixels as the message thread last set it, for the GL thread.
     std::atomic<int> window_width { 0 }, window_height { 0 };
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 namespace juce
 {
 class ComponentPeer;
@@ -13,13 +16,37 @@ namespace wavekiln_x11
 // which the connection is no longer readable although events wait; a host whose loop runs JUCE only when the
 // connection is readable (LV2's idle callback, a run loop) would leave them there until the next event arrives, and
 // a window created meanwhile (the right-click menu) would not appear at all.
-void run_queue();
+void run_queue (bool always_flush = false);
 
-// Whether the peer's window can be seen: it and every window above it mapped. JUCE knows only about its own
-// windows; a host hides an embedded editor by unmapping its own window, and a window manager minimises one by
-// unmapping the frame around the host's; a window destroyed under the editor is not viewable either. True where
-// there is no display to ask.
-bool viewable (juce::ComponentPeer& peer);
+// Whether a window can be seen: it and every window above it mapped. JUCE knows only about its own windows; a host
+// hides an embedded editor by unmapping its own window, and a window manager minimises one by unmapping the frame
+// around the host's; a window destroyed under the editor is not viewable either. Learnt from the windows' own
+// notifications, on a connection to the display of its own: asking the display every tick would be a round trip,
+// on a connection whose lock the render thread holds across each swap, on the host's thread.
+class visibility
+{
+public:
+    // Watches the peer's window and every window above it. True throughout where there is no display to ask.
+    explicit visibility (juce::ComponentPeer& peer);
+    ~visibility();
+    visibility (const visibility&) = delete;
+    visibility& operator= (const visibility&) = delete;
+
+    // The window watched.
+    unsigned long window() const noexcept { return watched; }
+    // Reads the notifications that have arrived, without waiting for any.
+    bool viewable();
+
+private:
+    void follow();
+
+    struct connection;
+    std::unique_ptr<connection> display;
+    unsigned long watched = 0;
+    // The window and its ancestors up to the root's child, with whether each is mapped.
+    std::vector<std::pair<unsigned long, bool>> chain;
+    bool destroyed = false;
+};
 
 // Tells the display the size a window that cannot be resized by hand is about to take, before it takes it. JUCE
 // states such a window's only size (its smallest and largest) after resizing it; a host that embeds the window

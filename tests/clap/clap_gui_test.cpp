@@ -4,12 +4,16 @@
 #include <clap/ext/gui.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 
 namespace
@@ -339,21 +343,44 @@ TEST_F (hostwindow, an_open_editor_leaves_the_host_main_thread_free)
     ASSERT_TRUE (p.ok()) << message;
     const auto* gui = p.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
     ASSERT_TRUE (openeditor (p));
-    p.secondsinside = 0.0;
-    p.longestcallback = 0.0;
-    p.callbackseconds.clear();
-    constexpr double seconds = 5.0;
-    p.pump ((int) (seconds * 1000.0));
-    const double share = p.secondsinside / seconds;
-    const auto slow = std::count_if (p.callbackseconds.begin(), p.callbackseconds.end(), [] (double s) { return s > 0.005; });
-    std::printf ("main thread inside the plug-in: %.1f %% of %.0f s in %zu callbacks, %ld over 5 ms, longest %.2f ms\n",
-                 100.0 * share, seconds, p.callbackseconds.size(), (long) slow, 1000.0 * p.longestcallback);
-    EXPECT_LT (share, 0.05);
-    // Callbacks over 5 ms are the exception: in about one run of ten here one of JUCE's X event callbacks waits
-    // near 10 ms, most likely for the display's lock while the GL thread's swap holds it. A callback that waits for
-    // a frame to be drawn, as painting through JUCE's components did, takes 30 ms and more, every frame.
-    EXPECT_LE (slow, 1);
-    EXPECT_LT (p.longestcallback, 0.02);
+    const auto measure = [&p] (const char* how) {
+        p.secondsinside = 0.0;
+        p.longestcallback = 0.0;
+        p.callbackseconds.clear();
+        constexpr double seconds = 5.0;
+        p.pump ((int) (seconds * 1000.0));
+        const double share = p.secondsinside / seconds;
+        const auto slow = std::count_if (p.callbackseconds.begin(), p.callbackseconds.end(), [] (double s) { return s > 0.005; });
+        std::printf ("%s: main thread inside the plug-in %.1f %% of %.0f s in %zu callbacks, %ld over 5 ms, longest %.2f ms\n",
+                     how, 100.0 * share, seconds, p.callbackseconds.size(), (long) slow, 1000.0 * p.longestcallback);
+        EXPECT_LT (share, 0.05) << how;
+        // Callbacks over 5 ms are the exception: the tick asks the display nothing and sends it nothing unless
+        // events came, so only JUCE's own handling of the display's events may wait for its lock while the GL
+        // thread's swap holds it. A callback that waits for a frame to be drawn, as painting through JUCE's
+        // components did, takes 30 ms and more, every frame.
+        EXPECT_LE (slow, 2) << how;
+        EXPECT_LT (p.longestcallback, 0.02) << how;
+    };
+    measure ("quiet");
+
+    // The same with two processes beside it that keep both cores busy, as a large session or a build would.
+    std::vector<pid_t> busy;
+    for (int k = 0; k < 2; ++k)
+        if (const pid_t child = fork(); child == 0)
+        {
+            for (volatile unsigned long spin = 0;; spin = spin + 1)
+            {
+            }
+        }
+        else if (child > 0)
+            busy.push_back (child);
+    measure ("two busy processes beside it");
+    for (const pid_t child : busy)
+    {
+        kill (child, SIGKILL);
+        waitpid (child, nullptr, 0);
+    }
+
     gui->destroy (p.raw());
     p.pump (100);
 }
