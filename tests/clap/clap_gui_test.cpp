@@ -4,6 +4,7 @@
 #include <clap/ext/gui.h>
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -368,6 +369,9 @@ TEST_F (hostwindow, an_open_editor_leaves_the_host_main_thread_free)
     for (int k = 0; k < 2; ++k)
         if (const pid_t child = fork(); child == 0)
         {
+            // Gone with the test, however it ends, and after half a minute at the latest.
+            prctl (PR_SET_PDEATHSIG, SIGKILL);
+            alarm (30);
             for (volatile unsigned long spin = 0;; spin = spin + 1)
             {
             }
