@@ -353,19 +353,23 @@ uint32_t plugin::tailsamples() const
     return samples >= 0.0 ? (uint32_t) std::min (samples, endless) : 0u;
 }
 
+void plugin::markdirty()
+{
+    if (dirty.exchange (false) && hoststate != nullptr)
+        hoststate->mark_dirty (host);
+}
+
 void plugin::onmainthread()
 {
     announcehostvalues();
-    if (dirty.exchange (false) && hoststate != nullptr)
-        hoststate->mark_dirty (host);
+    markdirty();
     if (loop != nullptr)
         loop->onmainthread();
 }
 
 void plugin::handleAsyncUpdate()
 {
-    if (dirty.exchange (false) && hoststate != nullptr)
-        hoststate->mark_dirty (host);
+    markdirty();
     if (pending->waiting() && hostparams != nullptr)
         hostparams->request_flush (host);
     if (valuesmoved.load() && hostparams != nullptr && ! rescan.isTimerRunning())

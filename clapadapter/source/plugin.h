@@ -90,6 +90,8 @@ private:
     void outgoing (int index, outgoingchanges::kind kind, double value);
     // Main thread, outside every listener call: tells the host of changes waiting for it.
     void handleAsyncUpdate() override;
+    // Main thread: tells the host its project changed, where the processor made an edit since the last time.
+    void markdirty();
 
     bool ismainthread() const;
     template <typename T>

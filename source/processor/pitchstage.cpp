@@ -242,10 +242,7 @@ void pitchstage::shift (float* const* channels, int numchannels, int m)
         const int starved = shiftgroup (*set[(size_t) g], channels + first, (g + 1) * c / count - first, m, silence);
         // Every group is fed alike; the first one counts for them all. A reading that waited comes out later.
         if (g == 0)
-        {
-            hungry += starved;
             lag[active] += starved;
-        }
     }
     quiet[active] -= silence;
 

@@ -63,10 +63,6 @@ public:
     // How much later than it enters the shifter a frame of the loop comes out, in host samples, for what enters now.
     double latency() const;
 
-    // Frames the reading found no stretched signal for since the shifter was emptied (silence went out instead);
-    // none while the stretch keeps up, as it should.
-    long long starved() const noexcept { return hungry; }
-
     // True once the shifter gives out what it reads, rather than the silence it starts with.
     bool sounding() const { return quiet[active] == 0 && current().front()->made > 0; }
 
@@ -131,7 +127,6 @@ private:
     // Per set: frames of the fade in after silence still to come; the fade lasts 5 ms.
     std::array<int, 2> rampin {};
     int fadeframes (size_t set) const;
-    long long hungry = 0;
     int host = 44100;
 
     std::vector<float> interleavebuffer;
