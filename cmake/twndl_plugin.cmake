@@ -44,6 +44,16 @@ add_custom_command(TARGET TWNDL_LV2 POST_BUILD
             -P ${CMAKE_CURRENT_LIST_DIR}/twndl_lv2mbox.cmake
     VERBATIM)
 
+# The LV2 build's parameters are control ports: our entry points stand in front of JUCE's, which are renamed
+# where its wrapper is compiled (the other formats compile that file to nothing).
+set_source_files_properties(${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp PROPERTIES
+    COMPILE_DEFINITIONS "lv2_descriptor=twndl_juce_lv2_descriptor;lv2ui_descriptor=twndl_juce_lv2ui_descriptor")
+set(TWNDL_LV2_BRIDGE
+    ${CMAKE_CURRENT_LIST_DIR}/../source/lv2/portbridge.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../source/lv2/portbridgeui.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../source/lv2/portsttl.cpp)
+target_sources(TWNDL_LV2 PRIVATE ${TWNDL_LV2_BRIDGE})
+
 # Debian's patched JUCE headers bring their own LV2 URI default unless the wrapper sees ours too.
 target_compile_definitions(TWNDL PRIVATE JucePlugin_LV2URI="${TWNDL_LV2_URI}")
 target_compile_definitions(TWNDL_LV2 PRIVATE JucePlugin_LV2URI="${TWNDL_LV2_URI}")
@@ -58,7 +68,7 @@ target_link_libraries(TWNDL
 
 # Our own code stays warning-free; JUCE's sources compiled into the same target keep their defaults.
 set(TWNDL_OWN_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Wfloat-conversion)
-set_source_files_properties(${TWNDL_SOURCES} PROPERTIES COMPILE_OPTIONS "${TWNDL_OWN_WARNINGS}")
+set_source_files_properties(${TWNDL_SOURCES} ${TWNDL_LV2_BRIDGE} PROPERTIES COMPILE_OPTIONS "${TWNDL_OWN_WARNINGS}")
 twndl_build_wide_lanes()
 
 # Everything that links the plug-in's code from outside (tests, tools, benchmarks) needs the include paths and

@@ -12,7 +12,7 @@ packages=(
     qtractor
     fonts-league-spartan unifont libpng-dev fonts-roboto libxtst-dev
     lilv-utils liblilv-dev libjack-jackd2-dev jackd2
-    jalv openbox xdotool x11-utils
+    jalv openbox xdotool x11-utils ardour
     "$@"
 )
 

@@ -38,53 +38,32 @@ struct peer
 {
     std::string label, uri;
     settings controls; // control port symbol -> value; every other control port stays at its default
-    settings patches;  // parameter URI -> value, sent as patch:Set messages before the timing starts
 };
 
 // TWNDL runs its default program (a 633 ms echo, feedback 0.5, 40 % wet); the peers are set near it.
 const std::vector<peer> peers = {
-    { "TWNDL (default program)", ours, {}, {} },
-    { "TWNDL (oversampling off)", ours, {}, { { ours + ":oversampling", 0.0f } } },
+    { "TWNDL (default program)", ours, {} },
+    { "TWNDL (oversampling off)", ours, { { "oversampling", 0.0f } } },
     // Four sixteenths at 150 BPM: 400 ms on both sides; its ping-pong mix and tape medium stay as they come.
     { "Calf Vintage Delay", "http://calf.sourceforge.net/plugins/VintageDelay",
-      { { "bpm", 150 }, { "subdiv", 4 }, { "time_l", 4 }, { "time_r", 4 }, { "feedback", 0.5f }, { "amount", 0.5f } },
-      {} },
+      { { "bpm", 150 }, { "subdiv", 4 }, { "time_l", 4 }, { "time_r", 4 }, { "feedback", 0.5f }, { "amount", 0.5f } } },
     // A quarter note at 150 BPM: 400 ms. Its NOTES labels run one step behind the sound: 4, "1/4note", echoes a
     // dotted quarter, 5, "1/4notetriplets", a plain quarter (the click probe below measures it).
     { "Guitarix Digital Delay Stereo", "http://guitarix.sourceforge.net/plugins/gx_digital_delay_st_#_digital_delay_st_",
-      { { "BPM", 150 }, { "NOTES", 5 }, { "FEEDBACK", 50 }, { "LEVEL", 50 } }, {} },
+      { { "BPM", 150 }, { "NOTES", 5 }, { "FEEDBACK", 50 }, { "LEVEL", 50 } } },
     // Left and right summed into its two taps, both at 400 ms. It puts out the echoes only, no dry signal.
     { "Invada Delay (sum L+R in)", "http://invadarecords.com/plugins/lv2/delay/sum",
-      { { "delay1", 0.4f }, { "delay2", 0.4f }, { "fb1", 50 }, { "fb2", 50 } }, {} },
+      { { "delay1", 0.4f }, { "delay2", 0.4f }, { "fb1", 50 }, { "fb2", 50 } } },
 };
 
 using lv2host::host;
 using lv2host::instance;
 
-// JUCE's MemoryBlock text: "<byte count>.<digits>", six-bit digits from its own alphabet, least significant bit first.
-std::string juce64decode (const std::string& text)
-{
-    static const std::string digits = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
-    const auto dot = text.find ('.');
-    if (dot == 0 || dot == std::string::npos)
-        throw std::runtime_error ("saved a state that is not a JUCE memory block");
-    std::string bytes (std::stoul (text.substr (0, dot)), '\0');
-    size_t bit = 0;
-    for (size_t i = dot + 1; i < text.size(); ++i)
-    {
-        const auto digit = digits.find (text[i]);
-        for (size_t b = 0; digit != std::string::npos && b < 6; ++b, ++bit)
-            if ((digit >> b & 1) != 0 && bit / 8 < bytes.size())
-                bytes[bit / 8] = (char) (bytes[bit / 8] | 1 << bit % 8);
-    }
-    return bytes;
-}
-
-// TWNDL's oversampling switch as its state has it: text lines, the fourth of which is "1" or "0". The JUCE wrapper
-// applies a patch:Set without echoing it on the output port, so the saved state is where a host can see it landed.
+// TWNDL's oversampling switch as its state has it: text lines, the fourth of which is "1" or "0": where a host can
+// see that a port's value landed.
 bool savedoversampling (instance& plugin)
 {
-    std::istringstream lines (juce64decode (plugin.savedstring()));
+    std::istringstream lines (lv2host::juce64decode (plugin.savedstring()));
     std::string line;
     for (int i = 0; i < 4; ++i)
         std::getline (lines, line);
@@ -93,21 +72,21 @@ bool savedoversampling (instance& plugin)
     return line == "1";
 }
 
-// A fresh instance that has taken one block of silence (and with it any patch:Set), checked that the messages
-// took effect where this host can tell.
+// A fresh instance that has taken one block of silence, checked that its settings took effect where this host can
+// tell.
 std::unique_ptr<instance> open (host& h, const LilvPlugin* plugin, const peer& p)
 {
-    auto result = std::make_unique<instance> (h, plugin, p.controls, p.patches);
+    auto result = std::make_unique<instance> (h, plugin, p.controls);
     static const std::array<float, blocksize> silence {};
     result->process (silence.data(), silence.data());
     if (p.uri == ours)
     {
         bool wanted = true;
-        for (const auto& [property, value] : p.patches)
-            if (property == ours + ":oversampling")
+        for (const auto& [symbol, value] : p.controls)
+            if (symbol == "oversampling")
                 wanted = value > 0.5f;
         if (savedoversampling (*result) != wanted)
-            throw std::runtime_error (std::string ("kept oversampling ") + (wanted ? "off" : "on") + " against the patch:Set");
+            throw std::runtime_error (std::string ("kept oversampling ") + (wanted ? "off" : "on") + " against its port");
     }
     return result;
 }
@@ -208,8 +187,6 @@ std::string describe (const peer& p)
     char number[32];
     for (const auto& [name, value] : p.controls)
         text += " " + name + "=" + (std::snprintf (number, sizeof number, "%g", value), number);
-    for (const auto& [property, value] : p.patches)
-        text += " patch:Set " + property + "=" + (std::snprintf (number, sizeof number, "%g", value), number);
     return text.empty() ? " defaults" : text;
 }
 } // namespace

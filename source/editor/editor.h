@@ -121,7 +121,7 @@ private:
     std::shared_ptr<juce::OpenGLShaderProgram> compositeshader;
     // The echo step's program in its variants, indexed by `echovariant`.
     std::array<std::shared_ptr<juce::OpenGLShaderProgram>, 32> feedbackshaders;
-    const std::shared_ptr<juce::OpenGLShaderProgram>& feedbackshader (int flags);
+    const std::shared_ptr<juce::OpenGLShaderProgram>& feedbackshader (int features);
     // The echo image alternates between two buffers, so each frame reads the previous frame's picture while it
     // draws the next one.
     std::array<juce::OpenGLFrameBuffer, 2> echobuffers;

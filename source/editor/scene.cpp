@@ -67,12 +67,12 @@ void TWNDLAudioProcessorEditor::newOpenGLContextCreated()
     forgetbuffers();
 }
 
-const std::shared_ptr<juce::OpenGLShaderProgram>& TWNDLAudioProcessorEditor::feedbackshader (int flags)
+const std::shared_ptr<juce::OpenGLShaderProgram>& TWNDLAudioProcessorEditor::feedbackshader (int features)
 {
     using namespace editor_shaders;
-    auto& program = feedbackshaders[(size_t) flags];
+    auto& program = feedbackshaders[(size_t) features];
     if (program == nullptr)
-        program = add_shader (source (feedback_vert, feedback_vertSize), variant (source (feedback_frag, feedback_fragSize), flags));
+        program = add_shader (source (feedback_vert, feedback_vertSize), variant (source (feedback_frag, feedback_fragSize), features));
     return program;
 }
 

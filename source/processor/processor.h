@@ -88,6 +88,15 @@ public:
     static constexpr int oversamplingindex = presetvaluecount + 2;
     static constexpr int parametercount = presetvaluecount + 3;
 
+    // Each parameter's id and default (in real units), in host order, without building a processor: what a
+    // format's description of the plug-in lists.
+    struct parameterentry
+    {
+        juce::String id;
+        float defaultvalue;
+    };
+    static std::array<parameterentry, parametercount> parameterlist();
+
     // Sets a parameter (by host index) from the plug-in's side, so that host, editor and engine all follow.
     void setnormalized (int index, float normalized);
 

@@ -34,14 +34,6 @@ void TWNDLAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     // count still rebuilds it where it arrives.
     channelcount = std::max (getTotalNumInputChannels(), getTotalNumOutputChannels());
     reseteverything();
-
-    // An LV2 host learns the values of the parameters only from the patch:Set messages the wrapper sends for
-    // changes the processor announces. Announced here, where the wrapper already listens, its generic controls and
-    // new automation lanes start from the plug-in's settings rather than from zero. (A restored state announces
-    // what it loads as it sets it.)
-    if (wrapperType == wrapperType_LV2)
-        for (auto* parameter : getParameters())
-            parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void TWNDLAudioProcessor::reseteverything()

@@ -1,7 +1,10 @@
-// The LV2 build as an LV2 host loads a session: the values a host restores (the plug-in's saved state, or its
-// parameters as patch:Set messages with the first block) are where the sound starts, so the repeats come at the
-// stored time from the first one, with no glide from the defaults.
+// The LV2 build as an LV2 host loads a session: the values a host restores (the plug-in's saved state, its control
+// ports, or both) are where the sound starts, so the repeats come at the stored time from the first one, with no
+// glide from the defaults. Its parameters are control ports at the plug-in's own defaults, and a port moves the
+// plug-in when the host changes it, not when it merely holds an older value.
 #include "lv2host.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 #include <lv2/core/lv2.h>
@@ -12,23 +15,21 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <memory>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
 constexpr int rate = 48000, block = 512;
 const std::string uri = TWNDL_LV2_URI;
 
-std::string parameter (const char* id)
-{
-    return uri + ":" + id;
-}
-
 // A knob time of 0.25 is 20 ms + 5.98 s / 16: 393.75 ms, 18900 samples.
 const lv2host::settings session = {
-    { parameter ("time"), 0.25f },   { parameter ("feedback"), 0.5f }, { parameter ("wet"), 1.0f },
-    { parameter ("modamp"), 0.0f },  { parameter ("lowpass"), 0.0f },  { parameter ("oversampling"), 0.0f },
+    { "time", 0.25f },   { "feedback", 0.5f }, { "wet", 1.0f },
+    { "modamp", 0.0f },  { "lowpass", 0.0f },  { "oversampling", 0.0f },
 };
 constexpr int period = 18900;
 
@@ -49,13 +50,30 @@ std::vector<int> repeats (lv2host::instance& plugin, int blocks, bool impulse)
     return found;
 }
 
+// Line `n` of the plug-in's saved state: its version, program, hold and oversampling, then each program's name
+// and its twelve values.
+std::string stateline (lv2host::instance& plugin, int n)
+{
+    std::istringstream lines (lv2host::juce64decode (plugin.savedstring()));
+    std::string line;
+    for (int i = 0; i <= n; ++i)
+        std::getline (lines, line);
+    return line;
+}
+
+// The current program's value in `row`, as the state holds it.
+std::string currentvalue (lv2host::instance& plugin, int row)
+{
+    return stateline (plugin, 4 + 13 * std::stoi (stateline (plugin, 1)) + 1 + row);
+}
+
 // The plug-in in a host, and a session as the host saved it after a block of playing.
 struct lv2 : testing::Test
 {
     void SetUp() override
     {
         ASSERT_NE (plugin, nullptr) << uri << " is not on LV2_PATH";
-        lv2host::instance before (h, plugin, {}, session);
+        lv2host::instance before (h, plugin, session);
         repeats (before, 1, false);
         saved = before.savedstring();
         ASSERT_FALSE (saved.empty());
@@ -74,65 +92,65 @@ TEST_F (lv2, a_restored_session_repeats_at_its_stored_time_from_the_first_repeat
     {
         const char* what;
         bool restore;     // the saved state, through the state interface
-        bool patches;     // the parameters as patch:Set messages with the first block
+        bool ports;       // the control ports hold the session's values (else their defaults)
         int runningfirst; // blocks the host runs before it loads
     };
     const loading ways[] = {
         { "state restored before the first block", true, false, 0 },
         { "state restored while the engine runs", true, false, 40 },
-        { "parameters sent with the first block", false, true, 0 },
-        { "state restored, then its parameters sent again", true, true, 0 },
+        { "ports set before the first block", false, true, 0 },
+        { "state restored and the ports set", true, true, 0 },
     };
     const std::vector<int> expected = { period, 2 * period, 3 * period };
     for (const auto& way : ways)
     {
-        lv2host::instance delay (h, plugin, {}, {});
+        lv2host::instance delay (h, plugin, way.ports && way.runningfirst == 0 ? session : lv2host::settings {});
         repeats (delay, way.runningfirst, false);
         if (way.restore)
             delay.restorestring (saved);
-        if (way.patches)
-            delay.send (session);
         EXPECT_EQ (repeats (delay, 3 * period / block + 4, true), expected) << way.what;
     }
 }
 
-// An LV2 host (Ardour's generic controls and automation lanes) knows a parameter's value only from the patch:Set
-// messages the plug-in sends: a fresh instance announces every one of its settings with its first block, and a
-// restored state announces what it restored.
-TEST_F (lv2, the_host_learns_every_parameter_value_from_the_plugin)
+// A host shows and automates what the ports hold, so each parameter is a port at the plug-in's own default and
+// range (and nothing else a host would list a second time), and a port a host changes moves the plug-in while one
+// it leaves alone does not undo a state the plug-in loaded.
+TEST_F (lv2, every_parameter_is_a_control_port_the_plugin_follows_when_it_changes)
 {
-
-    lv2host::instance delay (h, plugin, {}, {});
-    repeats (delay, 1, false);
-
-    // Each writable parameter, at the default its description gives (a fresh instance plays its defaults).
-    LilvNodes* writable = lilv_world_find_nodes (h.world, lilv_plugin_get_uri (plugin), h.writable, nullptr);
-    LilvNode* defaultkey = lilv_new_uri (h.world, LV2_CORE__default);
-    size_t count = 0;
-    LILV_FOREACH (nodes, i, writable)
+    const std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    std::vector<float> mins (lilv_plugin_get_num_ports (plugin)), maxs (mins.size()), defaults (mins.size());
+    lilv_plugin_get_port_ranges_float (plugin, mins.data(), maxs.data(), defaults.data());
+    for (auto* p : processor->getParameters())
     {
-        const LilvNode* property = lilv_nodes_get (writable, i);
-        LilvNode* fallback = lilv_world_get (h.world, property, defaultkey, nullptr);
-        ASSERT_NE (fallback, nullptr) << lilv_node_as_uri (property);
-        const auto found = delay.announced.find (lilv_node_as_uri (property));
-        ASSERT_NE (found, delay.announced.end()) << lilv_node_as_uri (property) << " was never announced";
-        EXPECT_NEAR (found->second, lilv_node_as_float (fallback), 1e-6f) << lilv_node_as_uri (property);
-        lilv_node_free (fallback);
-        ++count;
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        ASSERT_NE (ranged, nullptr);
+        const auto id = ranged->getParameterID().toStdString();
+        LilvNode* symbol = lilv_new_string (h.world, id.c_str());
+        const LilvPort* port = lilv_plugin_get_port_by_symbol (plugin, symbol);
+        lilv_node_free (symbol);
+        ASSERT_NE (port, nullptr) << id << " is not a port";
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, h.control) && lilv_port_is_a (plugin, port, h.input)) << id;
+        const auto i = lilv_port_get_index (plugin, port);
+        EXPECT_EQ (defaults[i], ranged->convertFrom0to1 (ranged->getDefaultValue())) << id;
+        EXPECT_EQ (mins[i], ranged->getNormalisableRange().start) << id;
+        EXPECT_EQ (maxs[i], ranged->getNormalisableRange().end) << id;
     }
-    lilv_node_free (defaultkey);
+    LilvNodes* writable = lilv_world_find_nodes (h.world, lilv_plugin_get_uri (plugin), h.writable, nullptr);
+    EXPECT_EQ (lilv_nodes_size (writable), 0u) << "parameters listed as patch properties beside the ports";
     lilv_nodes_free (writable);
-    EXPECT_EQ (count, delay.announced.size());
-    EXPECT_GE (count, 12u);
 
-    delay.announced.clear();
+    const auto oversampling = [] (lv2host::instance& delay) { return stateline (delay, 3); };
+    lv2host::instance delay (h, plugin);
+    repeats (delay, 2, false);
+    EXPECT_EQ (oversampling (delay), "1");
     delay.restorestring (saved);
-    repeats (delay, 1, false);
-    for (const auto& [id, value] : session)
+    repeats (delay, 2, false);
+    EXPECT_EQ (oversampling (delay), "0") << "a port still at its default undid the restored state";
+    for (const float value : { 0.0f, 1.0f, 0.0f })
     {
-        const auto found = delay.announced.find (id);
-        ASSERT_NE (found, delay.announced.end()) << id << " was not announced after the restore";
-        EXPECT_NEAR (found->second, value, 1e-6f) << id;
+        delay.set ({ { "oversampling", value } });
+        repeats (delay, 1, false);
+        EXPECT_EQ (oversampling (delay), value > 0.5f ? "1" : "0") << "the host's change of the port did not reach the plug-in";
     }
 }
 
@@ -173,21 +191,17 @@ TEST_F (lv2, every_designed_sound_is_a_preset_that_moves_the_parameters)
     EXPECT_GE (files, 24);
     EXPECT_EQ (names.count ("Program 1"), 1u) << "the programs stay listed";
 
-    lv2host::instance delay (h, plugin, {}, {});
+    // The host's pitch control moves with the preset's ports, and the plug-in lands where they say (the glide it
+    // starts runs on its own timer, about half a second, longer on a busy machine).
+    lv2host::instance delay (h, plugin);
     repeats (delay, 1, false);
-    delay.announced.clear();
     delay.restorepreset (uri + ":sound-octave-fall");
-    // The glide runs on the plug-in's own timer for about half a second (longer on a busy machine).
-    const auto landed = [&] {
-        const auto p = delay.announced.find (parameter ("pitch"));
-        return p != delay.announced.end() && std::abs (p->second + 12.0f) < 1e-4f;
-    };
-    for (int b = 0; b < 250 && ! landed(); ++b)
+    EXPECT_EQ (delay.control ("pitch"), -12.0f);
+    const auto pitch = [&] { return std::stof (currentvalue (delay, 9)); };
+    for (int b = 0; b < 250 && pitch() != -12.0f; ++b)
     {
         repeats (delay, 1, false);
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
     }
-    const auto pitch = delay.announced.find (parameter ("pitch"));
-    ASSERT_NE (pitch, delay.announced.end()) << "the pitch never moved";
-    EXPECT_NEAR (pitch->second, -12.0f, 1e-4f);
+    EXPECT_EQ (pitch(), -12.0f);
 }

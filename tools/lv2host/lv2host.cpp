@@ -73,12 +73,12 @@ const LilvPlugin* host::plugin (const std::string& uri)
     return found;
 }
 
-instance::instance (host& hostof, const LilvPlugin* plugin, const settings& controlsettings, const settings& patches)
-    : h (hostof), sequencetype (h.id (LV2_ATOM__Sequence)), chunktype (h.id (LV2_ATOM__Chunk))
+instance::instance (host& hostof, const LilvPlugin* plugin, const settings& controlsettings)
+    : h (hostof), described (plugin), sequencetype (h.id (LV2_ATOM__Sequence)), chunktype (h.id (LV2_ATOM__Chunk))
 {
     const uint32_t count = lilv_plugin_get_num_ports (plugin);
-    std::vector<float> mins (count), maxs (count), defaults (count);
-    lilv_plugin_get_port_ranges_float (plugin, mins.data(), maxs.data(), defaults.data());
+    std::vector<float> lows (count), highs (count), defaults (count);
+    lilv_plugin_get_port_ranges_float (plugin, lows.data(), highs.data(), defaults.data());
     controls.assign (count, 0.0f);
     std::vector<uint32_t> controlports;
     for (uint32_t i = 0; i < count; ++i)
@@ -91,7 +91,7 @@ instance::instance (host& hostof, const LilvPlugin* plugin, const settings& cont
         {
             controlports.push_back (i);
             if (in)
-                controls[i] = ! std::isnan (defaults[i]) ? defaults[i] : ! std::isnan (mins[i]) ? mins[i] : 0.0f;
+                controls[i] = ! std::isnan (defaults[i]) ? defaults[i] : ! std::isnan (lows[i]) ? lows[i] : 0.0f;
         }
         else if (lilv_port_is_a (plugin, port, h.atom))
             (in ? atomins : atomouts).emplace_back (i, std::vector<uint64_t> (atomcapacity / sizeof (uint64_t)));
@@ -103,29 +103,9 @@ instance::instance (host& hostof, const LilvPlugin* plugin, const settings& cont
         throw std::runtime_error ("has " + std::to_string (audioins.size()) + " audio inputs and "
                                   + std::to_string (audioouts.size()) + " outputs, not a stereo pair");
 
-    for (const auto& [symbol, value] : controlsettings)
-    {
-        LilvNode* name = lilv_new_string (h.world, symbol.c_str());
-        const LilvPort* port = lilv_plugin_get_port_by_symbol (plugin, name);
-        lilv_node_free (name);
-        if (port == nullptr)
-            throw std::runtime_error ("has no port " + symbol);
-        const uint32_t i = lilv_port_get_index (plugin, port);
-        if (value < mins[i] || value > maxs[i])
-            throw std::runtime_error (symbol + " = " + std::to_string (value) + " is out of its range");
-        controls[i] = value;
-    }
-    for (const auto& [property, value] : patches)
-    {
-        LilvNode* node = lilv_new_uri (h.world, property.c_str());
-        LilvNodes* writable = lilv_plugin_get_value (plugin, h.writable);
-        const bool known = writable != nullptr && lilv_nodes_contains (writable, node);
-        lilv_nodes_free (writable);
-        lilv_node_free (node);
-        if (! known)
-            throw std::runtime_error ("lists no writable parameter " + property);
-    }
-    send (patches);
+    mins = std::move (lows);
+    maxs = std::move (highs);
+    set (controlsettings);
 
     handle = lilv_plugin_instantiate (plugin, h.samplerate, h.features.data());
     if (handle == nullptr)
@@ -149,12 +129,35 @@ instance::~instance()
     lilv_instance_free (handle);
 }
 
-void instance::send (const settings& patches)
+uint32_t instance::portindex (const std::string& symbol) const
 {
-    if (! patches.empty() && atomins.empty())
-        throw std::runtime_error ("has no atom input for patch messages");
-    for (const auto& [property, value] : patches)
-        pending.emplace_back (h.id (property), value);
+    LilvNode* name = lilv_new_string (h.world, symbol.c_str());
+    const LilvPort* port = lilv_plugin_get_port_by_symbol (described, name);
+    lilv_node_free (name);
+    if (port == nullptr)
+        throw std::runtime_error ("has no port " + symbol);
+    return lilv_port_get_index (described, port);
+}
+
+LV2_Handle instance::lv2handle() const
+{
+    return lilv_instance_get_handle (handle);
+}
+
+float instance::control (const std::string& symbol) const
+{
+    return controls[portindex (symbol)];
+}
+
+void instance::set (const settings& controlsettings)
+{
+    for (const auto& [symbol, value] : controlsettings)
+    {
+        const uint32_t i = portindex (symbol);
+        if (value < mins[i] || value > maxs[i])
+            throw std::runtime_error (symbol + " = " + std::to_string (value) + " is out of its range");
+        controls[i] = value;
+    }
 }
 
 void instance::process (const float* left, const float* right)
@@ -167,8 +170,6 @@ void instance::process (const float* left, const float* right)
     }
     for (auto& [i, buffer] : atomouts)
         *reinterpret_cast<LV2_Atom*> (buffer.data()) = { (uint32_t) (atomcapacity - sizeof (LV2_Atom)), chunktype };
-    if (! pending.empty())
-        forgepending();
     lilv_instance_connect_port (handle, audioins[0], const_cast<float*> (left));
     lilv_instance_connect_port (handle, audioins[1], const_cast<float*> (right));
     lilv_instance_run (handle, (uint32_t) h.blocklength);
@@ -228,30 +229,14 @@ void instance::restorepreset (const std::string& preseturi)
     lilv_node_free (preset);
     if (state == nullptr)
         throw std::runtime_error ("no preset " + preseturi);
-    lilv_state_restore (state, handle, nullptr, nullptr, 0, h.features.data());
+    // The preset's port values go to the ports, as a host's preset menu moves its controls (hosts take floats only).
+    const auto setport = [] (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type) {
+        auto& into = *static_cast<instance*> (self);
+        if (size == sizeof (float) && type == into.h.id (LV2_ATOM__Float))
+            into.set ({ { symbol, *static_cast<const float*> (value) } });
+    };
+    lilv_state_restore (state, handle, setport, this, 0, h.features.data());
     lilv_state_free (state);
-}
-
-void instance::forgepending()
-{
-    const LV2_URID set = h.id (LV2_PATCH__Set), property = h.id (LV2_PATCH__property), value = h.id (LV2_PATCH__value);
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init (&forge, &h.map);
-    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomins.front().second.data()), atomcapacity);
-    LV2_Atom_Forge_Frame sequence, object;
-    lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-    for (const auto& [key, number] : pending)
-    {
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &object, 0, set);
-        lv2_atom_forge_key (&forge, property);
-        lv2_atom_forge_urid (&forge, key);
-        lv2_atom_forge_key (&forge, value);
-        lv2_atom_forge_float (&forge, number);
-        lv2_atom_forge_pop (&forge, &object);
-    }
-    lv2_atom_forge_pop (&forge, &sequence);
-    pending.clear();
 }
 
 void instance::readannouncements()
@@ -280,5 +265,23 @@ void instance::readannouncements()
                 announced[uri] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
         }
     }
+}
+
+std::string juce64decode (const std::string& text)
+{
+    static const std::string digits = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const auto dot = text.find ('.');
+    if (dot == 0 || dot == std::string::npos)
+        throw std::runtime_error ("saved a state that is not a JUCE memory block");
+    std::string bytes (std::stoul (text.substr (0, dot)), '\0');
+    size_t bit = 0;
+    for (size_t i = dot + 1; i < text.size(); ++i)
+    {
+        const auto digit = digits.find (text[i]);
+        for (size_t b = 0; digit != std::string::npos && b < 6; ++b, ++bit)
+            if ((digit >> b & 1) != 0 && bit / 8 < bytes.size())
+                bytes[bit / 8] = (char) (bytes[bit / 8] | 1 << bit % 8);
+    }
+    return bytes;
 }
 } // namespace lv2host

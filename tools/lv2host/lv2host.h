@@ -64,31 +64,34 @@ struct host
 using settings = std::vector<std::pair<std::string, float>>;
 
 // One activated instance with every port connected: stereo in and out, control ports at their defaults or the
-// given settings (by port symbol), and atom ports that get an empty sequence, or the pending patch:Set messages
-// (parameter URI and value), every block.
+// given settings (by port symbol), and atom ports that get an empty sequence every block.
 class instance
 {
 public:
     static constexpr size_t atomcapacity = 65536;
 
-    instance (host& h, const LilvPlugin* plugin, const settings& controls = {}, const settings& patches = {});
+    instance (host& h, const LilvPlugin* plugin, const settings& controls = {});
     ~instance();
     instance (const instance&) = delete;
     instance& operator= (const instance&) = delete;
 
-    // One block of the host's length from the two input channels into `out`. The block carries the patch:Set
-    // messages pending since the last one.
+    // One block of the host's length from the two input channels into `out`.
     void process (const float* left, const float* right);
 
-    // Parameter changes for the next block, as patch:Set messages.
-    void send (const settings& patches);
+    // Control ports (by symbol) set to new values for the next block, and what one holds.
+    void set (const settings& controls);
+    float control (const std::string& symbol) const;
 
     // The plug-in's saved state as the one string property it stores (JUCE's wrapper stores a single string), and
     // that string given back to it through its state interface, as a host restoring a session does.
     std::string savedstring();
     void restorestring (const std::string& text);
-    // A preset of the plug-in's bundle (by its URI) restored through lilv, as a host's preset menu does.
+    // A preset of the plug-in's bundle (by its URI) restored through lilv, with its port values, as a host's preset
+    // menu does.
     void restorepreset (const std::string& preseturi);
+
+    // The instance itself, for an editor given instance access.
+    LV2_Handle lv2handle() const;
 
     // The values of the plug-in's parameters (URI to value) it has announced on its output port so far.
     std::unordered_map<std::string, float> announced;
@@ -96,15 +99,19 @@ public:
     std::array<std::vector<float>, 2> out;
 
 private:
-    void forgepending();
     void readannouncements();
+    uint32_t portindex (const std::string& symbol) const;
 
     host& h;
+    const LilvPlugin* described;
     LilvInstance* handle = nullptr;
     const LV2_URID sequencetype, chunktype;
-    std::vector<float> controls;
+    std::vector<float> controls, mins, maxs;
     std::vector<uint32_t> audioins, audioouts;
     std::vector<std::pair<uint32_t, std::vector<uint64_t>>> atomins, atomouts;
-    std::vector<std::pair<LV2_URID, float>> pending;
 };
+
+// The bytes of a JUCE memory block's text ("<byte count>.<digits>", six-bit digits from its own alphabet, least
+// significant bit first): what JUCE's LV2 wrapper saves as the plug-in's state.
+std::string juce64decode (const std::string& text);
 } // namespace lv2host

@@ -19,8 +19,9 @@ juce::String ttlstring (const juce::String& text)
     return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
 }
 
-// JUCE's LV2 presets name a program number; numbers from `firstsoundprogram` on load the built-in sounds. JUCE's
-// helper writes the manifest afresh on every build, and this adds the sounds after the programs it lists.
+// JUCE's LV2 presets name a program number; numbers from `firstsoundprogram` on load the built-in sounds, and the
+// sounds' ports carry their values for the host's controls. JUCE's helper writes the manifest afresh on every
+// build, and this adds the sounds after the programs it lists.
 int lv2 (const juce::File& bundle)
 {
     const auto manifest = bundle.getChildFile ("manifest.ttl");
@@ -43,7 +44,13 @@ int lv2 (const juce::File& bundle)
              << "\trdfs:label " << ttlstring (s.name) << " ;\n"
              << "\trdfs:comment " << ttlstring (s.description) << " ;\n"
              << "\tstate:state [ <" JucePlugin_LV2URI ":Program> \""
-             << (TWNDLAudioProcessor::firstsoundprogram + (int) i) << "\"^^xsd:int ; ] .\n";
+             << (TWNDLAudioProcessor::firstsoundprogram + (int) i) << "\"^^xsd:int ; ] ;\n";
+        // The sound's values for the host's controls too, which follow a preset's ports, not the plug-in; written
+        // with a decimal point, since hosts take a port's value only as a float.
+        const auto list = TWNDLAudioProcessor::parameterlist();
+        for (size_t row = 0; row < s.values.size(); ++row)
+            text << (row == 0 ? "\tlv2:port " : "\t\t") << "[ lv2:symbol \"" << list[row].id << "\" ; pset:value "
+                 << juce::String (s.values[row], 6) << " ]" << (row + 1 < s.values.size() ? " ,\n" : " .\n");
     }
     return manifest.replaceWithText (text) ? 0 : fail ("could not write " + manifest.getFullPathName());
 }
