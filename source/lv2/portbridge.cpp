@@ -40,16 +40,11 @@ struct dspinstance : instance
     // The host's port changes this block, as patch:Set messages ahead of the host's own events in JUCE's input.
     void takeports (uint32_t frames)
     {
+        // A sequence larger than any host sends leaves the ports to wait for the next block.
         const auto* in = hostin;
-        if (in != nullptr && in->atom.size + sizeof (LV2_Atom) + parametercount * 64 > sequencebytes)
-        {
-            // Larger than any host sends; the ports wait for the next block.
-            juce->connect_port (inner, sequencein, const_cast<LV2_Atom_Sequence*> (in));
-            clock += frames;
-            return;
-        }
+        const bool room = in == nullptr || in->atom.size + sizeof (LV2_Atom) + parametercount * 64 <= sequencebytes;
         int count = 0;
-        for (int i = 0; i < parametercount; ++i)
+        for (int i = 0; room && i < parametercount; ++i)
             if (ports[(size_t) i] != nullptr && shared.follow[(size_t) i].take (*ports[(size_t) i], clock, quiet))
                 pending[(size_t) count++] = i;
         clock += frames;
@@ -78,6 +73,10 @@ struct dspinstance : instance
             for (const auto* event = lv2_atom_sequence_begin (&in->body); ! lv2_atom_sequence_is_end (&in->body, in->atom.size, event);
                  event = lv2_atom_sequence_next (event))
             {
+                // An event that claims to run past the host's sequence ends the copy there.
+                const auto* end = reinterpret_cast<const uint8_t*> (&in->body) + in->atom.size;
+                if (reinterpret_cast<const uint8_t*> (event + 1) + event->body.size > end)
+                    break;
                 lv2_atom_forge_frame_time (&forge, event->time.frames);
                 lv2_atom_forge_raw (&forge, &event->body, sizeof (LV2_Atom) + event->body.size);
                 lv2_atom_forge_pad (&forge, event->body.size);

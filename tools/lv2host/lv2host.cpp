@@ -149,6 +149,11 @@ float instance::control (const std::string& symbol) const
     return controls[portindex (symbol)];
 }
 
+void instance::setunchecked (const std::string& symbol, float value)
+{
+    controls[portindex (symbol)] = value;
+}
+
 void instance::set (const settings& controlsettings)
 {
     for (const auto& [symbol, value] : controlsettings)

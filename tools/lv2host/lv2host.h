@@ -81,6 +81,8 @@ public:
     // Control ports (by symbol) set to new values for the next block, and what one holds.
     void set (const settings& controls);
     float control (const std::string& symbol) const;
+    // A value straight into a control port, range or not, as a careless host might.
+    void setunchecked (const std::string& symbol, float value);
 
     // The plug-in's saved state as the one string property it stores (JUCE's wrapper stores a single string), and
     // that string given back to it through its state interface, as a host restoring a session does.
