@@ -61,6 +61,18 @@ local function roll (s, seconds, probe)
   sleep (1)
 end
 
+-- The onset distances over a few clicks. On a busy machine the probe has at times heard nothing of a whole roll
+-- (its sample count still 0 afterwards, inside Ardour): then it rolls again.
+local function measure (s, probe)
+  local d = {}
+  for _ = 1, 3 do
+    roll (s, 4.5, probe)
+    d = distances (probe)
+    if #d >= 3 then break end
+  end
+  return d
+end
+
 -- A knob time of 0.25 is 20 ms + 5.98 s / 16: 393.75 ms, 18900 samples at 48 kHz.
 local set = { ["Time (MS)"] = 0.25, ["Feedback"] = 0, ["Dry/Wet"] = 0.5, ["Mod Amount"] = 0, ["Lowpass"] = 0 }
 local expected = { ["Time (MS)"] = 0.32, ["Mod Amount"] = 0.15, ["Mod Frequency"] = 0.5, ["Feedback"] = 0.5,
@@ -103,8 +115,7 @@ holds (p, {}, "after rolling")
 local c = controls (p)
 for label, v in pairs (set) do c[label]:set_value (v, PBD.GroupControlDisposition.NoGroup) end
 roll (s, 4)
-roll (s, 4.5, probe)
-local d = distances (probe)
+local d = measure (s, probe)
 check (repeats (d, 18900),
        "the plug-in plays the time the control was set to: " .. table.concat (d, " "))
 
@@ -119,8 +130,7 @@ p = find (track, "TWNDL")
 probe = find (track, "TWNDL test onsets")
 sleep (1)
 holds (p, set, "reopened")
-roll (s, 4.5, probe)
-d = distances (probe)
+d = measure (s, probe)
 check (repeats (d, 18900),
        "reopened, the plug-in plays the stored time: " .. table.concat (d, " "))
 close_session ()
