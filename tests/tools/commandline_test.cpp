@@ -178,6 +178,7 @@ TEST (rendertools, help_lists_exactly_the_options_a_tool_takes)
         { "--block", { "--block", "256" } },
         { "--tail", { "--tail", "0.1" } },
         { "--rate", { "--rate", "44100" } },
+        { "--bpm", { "--bpm", "97.5" } },
         { "--force", { "--force" } },
         { "--quiet", { "--quiet" } },
         { "--help", { "--help" } },
@@ -230,4 +231,47 @@ TEST (rendertools, the_clap_host_loads_a_sound_as_the_renderer_sets_it)
                  && (dir / "plain.wav").loadFileAsData (plain));
     EXPECT_NE (rendered, plain) << "the sound changes the render";
     EXPECT_EQ (rendered, hosted) << "through the CLAP module, the same sound renders the same samples";
+}
+
+TEST (rendertools, a_synced_echo_lands_on_the_beat_of_the_tempo_asked_for)
+{
+    scratchfolder dir;
+    juce::AudioBuffer<float> click (2, 48000);
+    click.clear();
+    click.setSample (0, 0, 1.0f);
+    click.setSample (1, 0, 1.0f);
+    juce::String error;
+    ASSERT_TRUE (writewav (dir / "click.wav", click, 48000.0, error)) << error;
+    // One quarter note (sync 2 eighths) later, nothing else in the way.
+    const std::vector<std::string> setting { "--quiet", "--tail", "1", "--set", "sync=2", "--set", "wet=1", "--set",
+                                             "feedback=0", "--set", "modamp=0", "--set", "lowpass=off", "--set",
+                                             "oversampling=off" };
+    for (const double bpm : { 120.0, 90.0, 140.0 })
+        for (const auto& t : both)
+        {
+            auto arguments = setting;
+            const auto out = dir / (std::string (t.name) + std::to_string ((int) bpm) + ".wav").c_str();
+            if (bpm != 120.0)
+                arguments.insert (arguments.end(), { std::string ("--bpm"), std::to_string ((int) bpm) });
+            arguments.insert (arguments.end(), { path (dir / "click.wav"), path (out) });
+            const auto r = run (t, arguments);
+            ASSERT_EQ (r.code, 0) << t.name << ": " << r.output;
+            const auto rendered = readwav (out, error);
+            ASSERT_TRUE (rendered.has_value()) << error;
+            int loudest = 0;
+            for (int i = 1; i < rendered->samples.getNumSamples(); ++i)
+                if (std::abs (rendered->samples.getSample (0, i)) > std::abs (rendered->samples.getSample (0, loudest)))
+                    loudest = i;
+            EXPECT_EQ (loudest, (int) std::lround (60.0 / bpm * 48000.0)) << t.name << " at " << bpm << " BPM";
+        }
+    // A tempo that is no tempo is refused before anything is written, saying what is taken.
+    for (const char* bad : { "0", "fast", "1e9", "nan" })
+        for (const auto& t : both)
+        {
+            const auto r = run (t, { "--bpm", bad, path (dir / "never.wav") });
+            EXPECT_EQ (r.code, 2) << t.name << " --bpm " << bad;
+            EXPECT_TRUE (r.output.startsWith (juce::String (t.name) + ": --bpm takes a tempo from 10 to 999 beats per minute"))
+                << r.output;
+            EXPECT_FALSE ((dir / "never.wav").exists());
+        }
 }

@@ -2,6 +2,7 @@
 
 #include <clap/ext/gui.h>
 
+#include <cmath>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -367,6 +368,23 @@ void instance::deactivate()
     plugin->stop_processing (plugin);
     plugin->deactivate (plugin);
     active = false;
+}
+
+clap_event_transport_t playing (double bpm, double rate, int64_t frame)
+{
+    clap_event_transport_t t {};
+    t.header = { sizeof (t), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0 };
+    t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE
+              | CLAP_TRANSPORT_HAS_TIME_SIGNATURE | CLAP_TRANSPORT_IS_PLAYING;
+    const double seconds = (double) frame / rate, beats = seconds * bpm / 60.0;
+    t.song_pos_beats = (clap_beattime) std::llround (beats * (double) CLAP_BEATTIME_FACTOR);
+    t.song_pos_seconds = (clap_sectime) std::llround (seconds * (double) CLAP_SECTIME_FACTOR);
+    t.tempo = bpm;
+    const double bar = 4.0 * std::floor (beats / 4.0);
+    t.bar_start = (clap_beattime) std::llround (bar * (double) CLAP_BEATTIME_FACTOR);
+    t.bar_number = (int32_t) (bar / 4.0);
+    t.tsig_num = t.tsig_denom = 4;
+    return t;
 }
 
 clap_process_status instance::process (float* const* channels, uint32_t channelcount, uint32_t frames,

@@ -55,6 +55,9 @@ struct paramchange
     double value;
 };
 
+// A transport playing from the start in 4/4 at `bpm`, at `frame` of a render at `rate`.
+clap_event_transport_t playing (double bpm, double rate, int64_t frame);
+
 // The parts of a host's event loop it offers a plug-in, besides CLAP's own request for a main-thread callback.
 struct offers
 {

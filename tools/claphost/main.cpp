@@ -197,9 +197,11 @@ int main (int argc, char** argv)
     render::timing took;
     const bool rendered = render::stream (
         *source, options->block, options->tail,
-        [&plugin] (juce::AudioBuffer<float>& block) {
+        [&plugin, &options, &source, frame = (int64_t) 0] (juce::AudioBuffer<float>& block) mutable {
+            const auto transport = claphost::playing (options->bpm, source->rate(), frame);
             plugin.process (block.getArrayOfWritePointers(), (uint32_t) block.getNumChannels(),
-                            (uint32_t) block.getNumSamples());
+                            (uint32_t) block.getNumSamples(), {}, &transport);
+            frame += block.getNumSamples();
         },
         [&output] (const juce::AudioBuffer<float>& block, juce::String& e) { return output->write (block, e); }, {},
         took, why);

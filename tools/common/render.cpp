@@ -2,6 +2,7 @@
 
 #include <clapadapter/extendedprocessor.h>
 
+#include <cmath>
 #include <ctime>
 
 namespace render
@@ -83,23 +84,60 @@ bool stream (audiosource& source, int block, double tail, const processing& proc
     return true;
 }
 
+namespace
+{
+// A transport that plays from the start in 4/4 at one tempo, as a host's does when it renders a song.
+class playinghead : public juce::AudioPlayHead
+{
+public:
+    playinghead (double tempo, double samplerate) : bpm (tempo), rate (samplerate) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        const double seconds = (double) frame / rate, beats = seconds * bpm / 60.0;
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setTimeInSamples (frame);
+        info.setTimeInSeconds (seconds);
+        info.setPpqPosition (beats);
+        info.setPpqPositionOfLastBarStart (4.0 * std::floor (beats / 4.0));
+        info.setBarCount ((juce::int64) std::floor (beats / 4.0));
+        info.setIsPlaying (true);
+        return info;
+    }
+
+    juce::int64 frame = 0;
+
+private:
+    double bpm, rate;
+};
+} // namespace
+
 bool run (juce::AudioProcessor& processor, audiosource& source, int block, double tail, const destination& sink,
-          const progressreport& progress, timing& took, juce::String& error)
+          const progressreport& progress, timing& took, juce::String& error, double bpm)
 {
     const int channels = source.channels();
+    playinghead head (bpm, source.rate());
+    processor.setPlayHead (&head);
     processor.setNonRealtime (true);
     processor.setPlayConfigDetails (channels, channels, source.rate(), block);
     processor.prepareToPlay (source.rate(), block);
     juce::MidiBuffer midi;
     const bool ran = stream (
-        source, block, tail, [&] (juce::AudioBuffer<float>& view) { processor.processBlock (view, midi); }, sink,
-        progress, took, error);
+        source, block, tail,
+        [&] (juce::AudioBuffer<float>& view) {
+            processor.processBlock (view, midi);
+            head.frame += view.getNumSamples();
+        },
+        sink, progress, took, error);
     processor.releaseResources();
+    processor.setPlayHead (nullptr);
     return ran;
 }
 
 result run (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input, double rate, int block,
-            double tail, const progressreport& progress)
+            double tail, const progressreport& progress, double bpm)
 {
     buffersource source (input, rate);
     result r;
@@ -114,7 +152,7 @@ result run (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& inp
             written += view.getNumSamples();
             return true;
         },
-        progress, r, error);
+        progress, r, error, bpm);
     return r;
 }
 } // namespace render

@@ -70,7 +70,7 @@ std::optional<renderoptions> parserenderoptions (const std::vector<std::string>&
                 return std::nullopt;
             (a == "--preset" ? o.preset : o.sound) = juce::String (*v);
         }
-        else if (a == "--block" || a == "--tail" || a == "--rate")
+        else if (a == "--block" || a == "--tail" || a == "--rate" || a == "--bpm")
         {
             const auto v = value();
             if (! v)
@@ -94,6 +94,15 @@ std::optional<renderoptions> parserenderoptions (const std::vector<std::string>&
                 }
                 o.tail = n;
                 tailgiven = true;
+            }
+            else if (a == "--bpm")
+            {
+                if (! number (*v, 10, 999, n))
+                {
+                    error = "--bpm takes a tempo from 10 to 999 beats per minute (got '" + juce::String (*v) + "')";
+                    return std::nullopt;
+                }
+                o.bpm = n;
             }
             else
             {
@@ -179,6 +188,7 @@ juce::String renderusage (const juce::String& program, bool presettext)
              "  --block N        samples per block, 1 to 65536 (default 512)\n"
              "  --tail SECONDS   extra output after the input ends (default 0; 6 for the demo)\n"
              "  --rate HZ        sample rate of the demo (default 48000)\n"
+             "  --bpm N          tempo of the playing transport, for synced times (default 120)\n"
              "  --force          let the demo replace an existing OUTPUT\n"
              "  --quiet          no progress report\n"
              "  --help           this text\n";

@@ -19,6 +19,7 @@ struct renderoptions
     int block = 512;
     double tail = 0.0;                                     // seconds of output after the input ends
     double rate = 48000.0;                                 // the demo's sample rate
+    double bpm = 120.0;                                    // the tempo of the playing transport the plug-in is given
     bool quiet = false;
     bool help = false;
     bool force = false;                                    // the demo may replace an existing file

@@ -86,7 +86,7 @@ int main (int argc, char** argv)
             if (report)
                 std::cerr << "  " << juce::roundToInt (done * 100.0) << " %\n";
         },
-        took, error);
+        took, error, options->bpm);
     if (! rendered || ! output->finish (error))
         return fail (error);
 
