@@ -201,8 +201,13 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         if (over && ! highrate)
             oversampler.down (loop, n);
 
-        // i. Lowpass, at the host rate.
+        // i. Lowpass, at the host rate, and below hearing kept out while the pitch goes down.
         lowpassfilter (n);
+        if (p < -0.005f)
+            for (int ch = 0; ch < channelcount; ++ch)
+                subsonicstage.run (feedbackbuffer.getWritePointer (ch), n, ch);
+        else
+            subsonicstage.stop();
 
         // j. Output mix and the write into the delay line.
         outputstage (buffer, start, n, latencytarget, sum, count);

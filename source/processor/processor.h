@@ -6,6 +6,7 @@
 #include "processor/delaytime.h"
 #include "processor/handover.h"
 #include "processor/lowpass.h"
+#include "processor/subsonic.h"
 #include "processor/messagethreadtask.h"
 #include "processor/oversampler.h"
 #include "processor/pitchstage.h"
@@ -180,6 +181,7 @@ public:
     delaymodulation lfo;
     chew chewstage;
     lowpass lowpassstage;
+    subsonic subsonicstage;
 
     functions::dampendvalue timedamp;
     functions::dampendvalue postdamp;

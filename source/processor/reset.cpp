@@ -67,6 +67,7 @@ void TWNDLAudioProcessor::reseteverything()
     shared.resize (maxchunk);
 
     lowpassstate.assign ((size_t) channelcount, 0.0);
+    subsonicstage.prepare (samplerate, channelcount);
     channelposition.resize ((size_t) channelcount);
     for (int ch = 0; ch < channelcount; ++ch)
         channelposition[(size_t) ch] = pingpong::position (ch, channelcount);
@@ -101,6 +102,7 @@ void TWNDLAudioProcessor::clearengine()
     latencydamp.reset (0.0, 0.01, samplerate, 2);
 
     std::fill (lowpassstate.begin(), lowpassstate.end(), 0.0);
+    subsonicstage.clear();
     std::fill (lastscaled.begin(), lastscaled.end(), std::nan (""));
     std::fill (lasttarget.begin(), lasttarget.end(), 0.0);
     std::fill (reversecounter.begin(), reversecounter.end(), 0);

@@ -4,6 +4,7 @@
 #include "processor/delayline.h"
 #include "processor/delaytime.h"
 #include "processor/lowpass.h"
+#include "processor/subsonic.h"
 
 #include <vector>
 
@@ -318,4 +319,40 @@ TEST (stages, channel_pairs_give_exactly_what_single_channels_give)
         EXPECT_EQ (pair.gain, single.gain);
         EXPECT_EQ (pair.gainvelocity, single.gainvelocity);
     }
+}
+
+// What a falling pitch pushes below hearing loses several decibels a pass; the lowest notes a bass plays keep
+// nearly all of theirs, and the filter forgets what it held when it stops.
+TEST (stages, subsonic_filter)
+{
+    constexpr double rate = 48000.0;
+    subsonic filter;
+    filter.prepare (rate, 2);
+    const auto gain = [&] (double hz) {
+        filter.stop();
+        std::vector<float> x ((size_t) rate);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = (float) std::sin (2.0 * 3.14159265358979323846 * hz * (double) i / rate);
+        filter.run (x.data(), (int) x.size(), 1);
+        double in = 0.0, out = 0.0;
+        for (size_t i = x.size() / 2; i < x.size(); ++i)
+        {
+            const double s = std::sin (2.0 * 3.14159265358979323846 * hz * (double) i / rate);
+            in += s * s;
+            out += (double) x[i] * x[i];
+        }
+        return 10.0 * std::log10 (out / in);
+    };
+    EXPECT_LT (gain (10.0), -15.0);
+    EXPECT_LT (gain (20.0), -6.0);
+    EXPECT_GT (gain (41.0), -1.5);
+    EXPECT_GT (gain (80.0), -0.1);
+
+    // Stopped, it starts again from silence: a step gives the same answer as the first time.
+    std::vector<float> step (64, 1.0f), again (64, 1.0f);
+    filter.stop();
+    filter.run (step.data(), 64, 0);
+    filter.stop();
+    filter.run (again.data(), 64, 0);
+    EXPECT_EQ (step, again);
 }
