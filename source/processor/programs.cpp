@@ -3,6 +3,8 @@
 #include "processor/programstore.h"
 #include "processor/sounds.h"
 
+#include <cmath>
+
 // The twenty programs behind the JUCE program interface. Switching glides the parameters to the new program on a
 // 33 ms timer: each tick covers 36 % of the remaining way, and the sixteenth sets the exact values.
 
@@ -93,11 +95,16 @@ int TWNDLAudioProcessor::loadedsound() const
     const auto& all = sounds::library();
     if (index < 0 || index >= (int) all.size())
         return -1;
-    // Ticked until a knob moves: while the current program still holds the sound's values.
+    // Ticked until a knob moves: while the current program still holds the sound's values, as near as a value
+    // that went through its parameter's 0-to-1 range and back comes (ping-pong's -1 to 1 rounds on the way).
     const auto& program = programs[(size_t) programindex.load()];
     for (int i = 0; i < presetvaluecount; ++i)
-        if (programstore::get (program, i) != all[(size_t) index].values[(size_t) i])
+    {
+        const auto& spec = paramtable.specs[(size_t) i];
+        if (std::abs (programstore::get (program, i) - all[(size_t) index].values[(size_t) i])
+            > 1e-6f * (spec.rangemax - spec.rangemin))
             return -1;
+    }
     return index;
 }
 
