@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth libgl1-mesa-dri libx11-dev libxcursor-dev
-    qtractor
+    qtractor python3
     fonts-league-spartan unifont libpng-dev fonts-roboto libxtst-dev
     lilv-utils liblilv-dev libjack-jackd2-dev jackd2
     jalv openbox xdotool x11-utils ardour

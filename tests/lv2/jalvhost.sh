@@ -2,7 +2,9 @@
 # its own. Before sourcing: LV2_PATH set, and `prepare_home` defined where the home needs settings. After: $work
 # (the home), $pids (killed on exit), and $left and $top, the editor's top-left on the screen.
 work="$(mktemp -d)"
-server="twndl-jalv-$$"
+# One name for every run: JACK keeps eight server names at most and gives a dead server's entry only to
+# a server of the same name, so a name per run would fill the list.
+server="twndl-jalv"
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done

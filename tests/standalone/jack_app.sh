@@ -6,7 +6,9 @@
 set -euo pipefail
 app="$1"
 work="$(mktemp -d)"
-server="twndl-test-$$"
+# One name for every run: JACK keeps eight server names at most and gives a dead server's entry only to
+# a server of the same name, so a name per run would fill the list.
+server="twndl-standalone"
 pids=()
 groups=()
 cleanup() {

@@ -4,7 +4,9 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
-server="twndl-ardour-$$"
+# One name for every run: JACK keeps eight server names at most and gives a dead server's entry only to
+# a server of the same name, so a name per run would fill the list.
+server="twndl-ardour"
 jackpid=""
 ardourpid=""
 cleanup() {
