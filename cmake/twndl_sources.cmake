@@ -74,10 +74,22 @@ function(twndl_add_resources target)
     twndl_binary_data_follows(twndl_binarydata ${CMAKE_SOURCE_DIR}/resources/map.png ${CMAKE_SOURCE_DIR}/resources/numbers.png)
     twndl_binary_data_follows(twndl_wavekiln_resources ${wavekiln_resources})
     twndl_binary_data_follows(twndl_editor_shaders ${shaders})
-    # The designed sounds, one file each; a file added is found by the next build.
-    file(GLOB sound_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/sounds/*.sound)
+    # The designed sounds, one file each in the folder of its category; a file added is found by the next build.
+    # The binary data keeps only the files' names, so the folder each came from is listed beside it.
+    file(GLOB sound_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/sounds/*/*.sound)
     juce_add_binary_data(twndl_sounds NAMESPACE soundfiles HEADER_NAME sounds_data.h SOURCES ${sound_files})
     twndl_binary_data_follows(twndl_sounds ${sound_files})
+    set(sound_folder_list "")
+    foreach(file ${sound_files})
+        get_filename_component(key ${file} NAME_WE)
+        get_filename_component(folder ${file} DIRECTORY)
+        get_filename_component(folder ${folder} NAME)
+        string(APPEND sound_folder_list "    { \"${key}\", \"${folder}\" },\n")
+    endforeach()
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/sound_folders.h
+         CONTENT "#pragma once\n// Written by the build: the folder (category) of each designed sound, by its key.\nnamespace soundfolders\n{\nstruct entry\n{\n    const char* key;\n    const char* folder;\n};\ninline constexpr entry list[] = {\n${sound_folder_list}};\n} // namespace soundfolders\n"
+         @ONLY)
+    target_include_directories(twndl_sounds INTERFACE ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${target} PRIVATE twndl_binarydata twndl_wavekiln_resources twndl_editor_shaders twndl_sounds)
 endfunction()
 

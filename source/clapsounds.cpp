@@ -1,5 +1,5 @@
 // The designed sounds as the CLAP module's built-in presets: hosts list them by the file's name as load key and
-// load one as choosing it in the editor's menu would.
+// load one as choosing it in the editor's menu would. Each carries its category as a feature to filter by.
 #include "factorypresets.h"
 #include "processor/processor.h"
 #include "processor/sounds.h"
@@ -9,7 +9,8 @@ const std::vector<clapadapter::factorypreset>& clapadapter::factorypresets()
     static const std::vector<factorypreset> list = [] {
         std::vector<factorypreset> presets;
         for (const auto& s : sounds::library())
-            presets.push_back ({ s.key.toStdString(), s.name.toStdString(), s.description.toStdString() });
+            presets.push_back ({ s.key.toStdString(), s.name.toStdString(), s.description.toStdString(),
+                                 { sounds::categories[s.category].tag } });
         return presets;
     }();
     return list;

@@ -14,6 +14,7 @@ struct factorypreset
     std::string key;         // stable: the load key hosts keep
     std::string name;
     std::string description;
+    std::vector<std::string> features; // what a host's browser filters by, such as the preset's category
 };
 
 // Any thread; the same list every call.

@@ -48,6 +48,8 @@ struct provider
                 receiver->add_creator (receiver, vendor);
             if (! preset.description.empty())
                 receiver->set_description (receiver, preset.description.c_str());
+            for (const auto& feature : preset.features)
+                receiver->add_feature (receiver, feature.c_str());
         }
         return true;
     }

@@ -55,12 +55,20 @@ juce::PopupMenu TWNDLAudioProcessorEditor::buildmenu()
     menu.addSeparator();
     menu.addSubMenu ("'Scale", scales);
 
+    // A submenu per category; each sound with the wide margin the scales have: the tick of the loaded sound sits
+    // in it, clear of the frame and the name.
     juce::PopupMenu soundmenu;
     const auto& all = sounds::library();
     const int loaded = audioprocessor.loadedsound();
-    // With the wide margin the scales have: the tick of the loaded sound sits in it, clear of the frame and the name.
-    for (size_t k = 0; k < all.size(); ++k)
-        soundmenu.addItem (firstsound + (int) k, all[k].name, true, (int) k == loaded);
+    for (int c = 0; c < (int) std::size (sounds::categories); ++c)
+    {
+        juce::PopupMenu category;
+        for (size_t k = 0; k < all.size(); ++k)
+            if (all[k].category == c)
+                category.addItem (firstsound + (int) k, all[k].name, true, (int) k == loaded);
+        if (category.getNumItems() > 0)
+            soundmenu.addSubMenu (juce::String ("'") + sounds::categories[c].name, category);
+    }
     menu.addSubMenu ("'Sounds", soundmenu);
 
     const int code = hover.load();

@@ -1,9 +1,11 @@
 #include "processor/sounds.h"
 
 #include "processor/presettext.h"
+#include "sound_folders.h"
 #include "sounds_data.h"
 
 #include <algorithm>
+#include <iterator>
 
 std::optional<sound> sounds::parse (const juce::String& key, const juce::String& text, juce::String& error)
 {
@@ -38,26 +40,40 @@ std::optional<sound> sounds::parse (const juce::String& key, const juce::String&
     return s;
 }
 
+int sounds::categoryof (const juce::String& folder)
+{
+    for (size_t i = 0; i < std::size (categories); ++i)
+        if (folder == categories[i].folder)
+            return (int) i;
+    return -1;
+}
+
 const std::vector<sound>& sounds::library()
 {
     static const std::vector<sound> all = [] {
-        std::vector<std::pair<juce::String, juce::String>> files;
+        std::vector<sound> parsed;
         for (int i = 0; i < soundfiles::namedResourceListSize; ++i)
         {
             int size = 0;
             const char* data = soundfiles::getNamedResource (soundfiles::namedResourceList[i], size);
-            files.emplace_back (juce::String (soundfiles::originalFilenames[i]).upToLastOccurrenceOf (".", false, false),
-                                juce::String::fromUTF8 (data, size));
-        }
-        std::sort (files.begin(), files.end());
-        std::vector<sound> parsed;
-        for (const auto& [key, text] : files)
-        {
+            const auto key = juce::String (soundfiles::originalFilenames[i]).upToLastOccurrenceOf (".", false, false);
+            int category = -1;
+            for (const auto& entry : soundfolders::list)
+                if (key == entry.key)
+                    category = categoryof (entry.folder);
             juce::String error;
-            // The files are checked by the tests; one that does not read is left out rather than shown broken.
-            if (auto s = parse (key, text, error))
+            // The files are checked by the tests; one that does not read, or lies outside the categories, is left
+            // out rather than shown broken.
+            auto s = parse (key, juce::String::fromUTF8 (data, size), error);
+            if (s && category >= 0)
+            {
+                s->category = category;
                 parsed.push_back (std::move (*s));
+            }
         }
+        std::sort (parsed.begin(), parsed.end(), [] (const sound& a, const sound& b) {
+            return a.category != b.category ? a.category < b.category : a.name.compareIgnoreCase (b.name) < 0;
+        });
         return parsed;
     }();
     return all;

@@ -11,7 +11,7 @@
 
 // The designed sounds built into the plug-in: starting points that show what the instrument does, beside the
 // user's own twenty programs. Each is a file of three lines, `name: `, `description: ` and `preset: ` (a preset
-// text with the comma), kept one per file under resources/sounds.
+// text with the comma), kept one per file under resources/sounds, in the folder of its category.
 struct sound
 {
     juce::String key;         // the file's name without its extension: stable, for hosts' preset lists
@@ -19,6 +19,16 @@ struct sound
     juce::String description; // one line
     juce::String preset;      // the preset text
     std::array<float, presetvaluecount> values {};
+    int category = 0;         // index into sounds::categories
+};
+
+// What a musician browses the sounds by: the folder the files are kept in, the name menus and hosts show, and the
+// one-word tag for hosts that filter by features.
+struct soundcategory
+{
+    const char* folder;
+    const char* name;
+    const char* tag;
 };
 
 namespace sounds
@@ -27,7 +37,22 @@ namespace sounds
 // or the preset text does not read.
 std::optional<sound> parse (const juce::String& key, const juce::String& text, juce::String& error);
 
-// The built-in sounds, in the order of their files' names.
+// The categories, in the order menus show them.
+inline constexpr soundcategory categories[] = {
+    { "classic", "Classic", "classic" },
+    { "rhythmic", "Rhythmic", "rhythmic" },
+    { "stereo", "Stereo", "stereo" },
+    { "modulated", "Modulated", "modulated" },
+    { "pitch", "Pitch", "pitch" },
+    { "reverse", "Reverse", "reverse" },
+    { "ambient", "Ambient and Freeze", "ambient" },
+    { "lofi", "Lo-fi and Broken", "lo-fi" },
+};
+
+// The index of the category kept in `folder`, -1 for none.
+int categoryof (const juce::String& folder);
+
+// The built-in sounds by category, in the order of `categories`, and by name within one.
 const std::vector<sound>& library();
 
 // The index of the sound named `name` or keyed `name` (either, ignoring case), -1 for none.

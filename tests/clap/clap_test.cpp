@@ -583,3 +583,23 @@ TEST_F (clapfixture, offline_rendering_follows_automation_at_once)
         p->deactivate();
     }
 }
+
+TEST_F (clapfixture, preset_discovery_lists_every_sound_once_with_its_category_and_each_loads)
+{
+    const auto presets = m->presets (pluginid);
+    ASSERT_GE (presets.size(), 40u);
+    const std::set<std::string> categories { "classic", "rhythmic", "stereo", "modulated", "pitch", "reverse", "ambient", "lo-fi" };
+    std::set<std::string> keys, seen;
+    auto p = make();
+    const auto* load = p->extension<clap_plugin_preset_load_t> (CLAP_EXT_PRESET_LOAD);
+    ASSERT_NE (load, nullptr);
+    for (const auto& preset : presets)
+    {
+        EXPECT_TRUE (keys.insert (preset.key).second) << preset.key;
+        ASSERT_EQ (preset.features.size(), 1u) << preset.name;
+        EXPECT_TRUE (categories.count (preset.features[0])) << preset.name << ": " << preset.features[0];
+        seen.insert (preset.features[0]);
+        EXPECT_TRUE (load->from_location (p->raw(), preset.kind, nullptr, preset.key.c_str())) << preset.key;
+    }
+    EXPECT_EQ (seen, categories) << "every category has sounds";
+}

@@ -367,13 +367,22 @@ TEST_F (interaction, a_sound_from_the_menu)
 {
     open();
     editor().hover = -1;
+    // The sounds, through their categories' submenus, which follow the categories' order.
     const auto soundmenu = [this] {
         std::vector<juce::PopupMenu::Item> found;
         const auto whole = editor().buildmenu();
+        size_t next = 0;
         for (juce::PopupMenu::MenuItemIterator i (whole); i.next();)
             if (i.getItem().text == "'Sounds")
                 for (juce::PopupMenu::MenuItemIterator j (*i.getItem().subMenu); j.next();)
-                    found.push_back (j.getItem());
+                {
+                    EXPECT_LT (next, std::size (sounds::categories));
+                    EXPECT_EQ (j.getItem().text, juce::String ("'") + sounds::categories[next++].name);
+                    EXPECT_NE (j.getItem().subMenu, nullptr);
+                    if (j.getItem().subMenu != nullptr)
+                        for (juce::PopupMenu::MenuItemIterator k (*j.getItem().subMenu); k.next();)
+                            found.push_back (k.getItem());
+                }
         return found;
     };
     const auto ticked = [&] {
@@ -474,7 +483,7 @@ TEST_F (interaction, the_menu)
     EXPECT_FALSE (scales[1].isTicked);
     EXPECT_EQ (main[5].text, "'Sounds");
     ASSERT_NE (main[5].subMenu, nullptr);
-    EXPECT_EQ (items (*main[5].subMenu).size(), sounds::library().size());
+    EXPECT_EQ (items (*main[5].subMenu).size(), std::size (sounds::categories)) << "a submenu per category";
 
     // On a display of density 2 the list starts at half size; percentages round halves up.
     editor().ui_scales.replace ({ 0.5f, 0.625f, 0.75f }, 1, 0.5f);

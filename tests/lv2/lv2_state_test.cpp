@@ -3,6 +3,7 @@
 // glide from the defaults. Its parameters are control ports at the plug-in's own defaults, and a port moves the
 // plug-in when the host changes it, not when it merely holds an older value.
 #include "lv2host.h"
+#include "processor/sounds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -185,30 +187,43 @@ TEST_F (lv2, ports_holding_no_number_or_huge_values_give_a_sound_result)
     }
 }
 
-// The designed sounds are presets of the bundle, beside the programs: a host lists each by its name, and restoring
-// one moves the parameters to the sound (the way choosing it in the editor does, gliding there).
+// The designed sounds are presets of the bundle, beside the programs: a host lists each by its name in its
+// category's bank, and restoring one moves the parameters to the sound (the way choosing it in the editor does,
+// gliding there).
 TEST_F (lv2, every_designed_sound_is_a_preset_that_moves_the_parameters)
 {
-    std::set<std::string> names;
+    std::map<std::string, std::string> banks; // each preset's name, and its bank's label
     LilvNode* presetclass = lilv_new_uri (h.world, LV2_PRESETS__Preset);
     LilvNodes* presets = lilv_plugin_get_related (plugin, presetclass);
     lilv_node_free (presetclass);
     LilvNode* label = lilv_new_uri (h.world, LILV_NS_RDFS "label");
+    LilvNode* bank = lilv_new_uri (h.world, LV2_PRESETS__bank);
     LILV_FOREACH (nodes, i, presets)
     {
         const LilvNode* preset = lilv_nodes_get (presets, i);
         lilv_world_load_resource (h.world, preset);
         if (LilvNode* name = lilv_world_get (h.world, preset, label, nullptr))
         {
-            names.insert (lilv_node_as_string (name));
+            std::string banklabel;
+            if (LilvNode* b = lilv_world_get (h.world, preset, bank, nullptr))
+            {
+                if (LilvNode* l = lilv_world_get (h.world, b, label, nullptr))
+                {
+                    banklabel = lilv_node_as_string (l);
+                    lilv_node_free (l);
+                }
+                lilv_node_free (b);
+            }
+            banks[lilv_node_as_string (name)] = banklabel;
             lilv_node_free (name);
         }
     }
+    lilv_node_free (bank);
     lilv_node_free (label);
     lilv_nodes_free (presets);
 
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator (TWNDL_SOUNDS_DIR))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator (TWNDL_SOUNDS_DIR))
     {
         if (entry.path().extension() != ".sound")
             continue;
@@ -217,10 +232,13 @@ TEST_F (lv2, every_designed_sound_is_a_preset_that_moves_the_parameters)
         std::string line;
         std::getline (in, line);
         const std::string name = line.substr (line.find (':') + 2);
-        EXPECT_EQ (names.count (name), 1u) << name << " is not a preset of the bundle";
+        ASSERT_EQ (banks.count (name), 1u) << name << " is not a preset of the bundle";
+        const int category = sounds::categoryof (entry.path().parent_path().filename().string());
+        ASSERT_GE (category, 0) << entry.path();
+        EXPECT_EQ (banks[name], sounds::categories[category].name) << name;
     }
-    EXPECT_GE (files, 24);
-    EXPECT_EQ (names.count ("Program 1"), 1u) << "the programs stay listed";
+    EXPECT_GE (files, 40);
+    EXPECT_EQ (banks.count ("Program 1"), 1u) << "the programs stay listed";
 
     // The host's pitch control moves with the preset's ports, and the plug-in lands where they say (the glide it
     // starts runs on its own timer, about half a second, longer on a busy machine).

@@ -30,10 +30,14 @@ struct soundload : processorfixture, testing::Test
 
 TEST (sounds, every_file_reads_names_a_sound_of_its_own_and_survives_copy_and_paste)
 {
-    const auto files = juce::File (TWNDL_SOUNDS_DIR).findChildFiles (juce::File::findFiles, false, "*.sound");
-    ASSERT_GE (files.size(), 24);
+    const juce::File folder (TWNDL_SOUNDS_DIR);
+    const auto files = folder.findChildFiles (juce::File::findFiles, true, "*.sound");
+    ASSERT_GE (files.size(), 40);
     const auto& library = sounds::library();
     EXPECT_EQ ((int) library.size(), files.size()) << "every file is built in";
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*").isEmpty()) << "each in a category's folder";
+    for (size_t i = 1; i < library.size(); ++i)
+        EXPECT_LE (library[i - 1].category, library[i].category) << "the library runs by category";
 
     std::set<juce::String> names;
     TWNDLAudioProcessor processor;
@@ -47,7 +51,10 @@ TEST (sounds, every_file_reads_names_a_sound_of_its_own_and_survives_copy_and_pa
         EXPECT_LE (s->description.length(), 90) << s->name;
         EXPECT_TRUE (processor.is_valid_preset_string (s->preset, ',')) << s->name;
         EXPECT_EQ (sounds::find (s->name), sounds::find (file.getFileNameWithoutExtension())) << s->name;
-        EXPECT_GE (sounds::find (s->name), 0) << s->name;
+        ASSERT_GE (sounds::find (s->name), 0) << s->name;
+        const int category = sounds::categoryof (file.getParentDirectory().getFileName());
+        EXPECT_GE (category, 0) << file.getFullPathName() << " lies outside the categories";
+        EXPECT_EQ (library[(size_t) sounds::find (s->name)].category, category) << s->name;
 
         // Pasted into a program and copied back, the same text.
         processor.set_preset (s->preset, 3, ',', false);
@@ -220,11 +227,17 @@ TEST (sounds, each_renders_the_demo_sound_and_no_two_alike)
     }
     // A small change of one knob (wet, feedback or lowpass by a tenth) moves a render by less than half a unit.
     double closest = 1e9;
+    juce::String pair;
     for (size_t a = 0; a < prints.size(); ++a)
         for (size_t b = a + 1; b < prints.size(); ++b)
         {
-            closest = std::min (closest, prints[a].distance (prints[b]));
-            EXPECT_GT (prints[a].distance (prints[b]), 1.0) << library[a].name << " and " << library[b].name;
+            const double d = prints[a].distance (prints[b]);
+            if (d < closest)
+            {
+                closest = d;
+                pair = library[a].name + " and " + library[b].name;
+            }
+            EXPECT_GT (d, 1.0) << library[a].name << " and " << library[b].name;
         }
-    std::printf ("closest two sounds: %.2f apart\n", closest);
+    std::printf ("closest two sounds: %s, %.2f apart\n", pair.toRawUTF8(), closest);
 }

@@ -13,9 +13,17 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 TEST (vst3presets, a_sound_file_loads_the_sound_into_the_current_program)
 {
-    const auto files = juce::File (TWNDL_VST3_PRESETS).findChildFiles (juce::File::findFiles, false, "*.vstpreset");
-    ASSERT_GE (files.size(), 24);
-    const auto file = juce::File (TWNDL_VST3_PRESETS).getChildFile ("Octave Fall.vstpreset");
+    // A folder per category, as VST3 hosts' browsers show them, and nothing beside them.
+    const juce::File folder (TWNDL_VST3_PRESETS);
+    const auto files = folder.findChildFiles (juce::File::findFiles, true, "*.vstpreset");
+    ASSERT_GE (files.size(), 40);
+    juce::StringArray categories;
+    for (const auto& f : files)
+        categories.addIfNotAlreadyThere (f.getParentDirectory().getFileName());
+    categories.sort (true);
+    EXPECT_EQ (categories.joinIntoString ("|"), "Ambient and Freeze|Classic|Lo-fi and Broken|Modulated|Pitch|Reverse|Rhythmic|Stereo");
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*").isEmpty());
+    const auto file = folder.getChildFile ("Pitch").getChildFile ("Octave Fall.vstpreset");
     ASSERT_TRUE (file.existsAsFile());
 
     auto plugin = loadvst3 (48000.0, 256);

@@ -21,6 +21,7 @@ struct preset
     std::string key;      // empty: the location alone names the preset
     uint32_t kind = 0;    // CLAP_PRESET_DISCOVERY_LOCATION_FILE or _PLUGIN
     std::string location; // empty for presets inside the plug-in
+    std::vector<std::string> features;
 };
 
 // A loaded .clap module and its plug-in factory.

@@ -45,13 +45,13 @@ std::vector<preset> module::presets (const std::string& pluginid) const
         [] (const clap_preset_discovery_indexer_t*, const clap_preset_discovery_soundpack_t*) { return true; },
         [] (const clap_preset_discovery_indexer_t*, const char*) -> const void* { return nullptr; },
     };
-    // Only the name, the load key and the plug-ins a preset is for matter here.
+    // Only the name, the load key, the plug-ins a preset is for and its features matter here.
     const clap_preset_discovery_metadata_receiver_t receiver {
         &state,
         [] (const clap_preset_discovery_metadata_receiver_t*, int32_t, const char*) {},
         [] (const clap_preset_discovery_metadata_receiver_t* r, const char* name, const char* key) {
             auto& self = indexing::of (r);
-            self.found.push_back ({ { name != nullptr ? name : "", key != nullptr ? key : "", self.kind, self.location },
+            self.found.push_back ({ { name != nullptr ? name : "", key != nullptr ? key : "", self.kind, self.location, {} },
                                     false });
             return true;
         },
@@ -66,7 +66,11 @@ std::vector<preset> module::presets (const std::string& pluginid) const
         [] (const clap_preset_discovery_metadata_receiver_t*, const char*) {},
         [] (const clap_preset_discovery_metadata_receiver_t*, const char*) {},
         [] (const clap_preset_discovery_metadata_receiver_t*, clap_timestamp_t, clap_timestamp_t) {},
-        [] (const clap_preset_discovery_metadata_receiver_t*, const char*) {},
+        [] (const clap_preset_discovery_metadata_receiver_t* r, const char* feature) {
+            auto& self = indexing::of (r);
+            if (! self.found.empty() && feature != nullptr)
+                self.found.back().first.features.emplace_back (feature);
+        },
         [] (const clap_preset_discovery_metadata_receiver_t*, const char*, const char*) {},
     };
 

@@ -8,9 +8,9 @@
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
+} // namespace
 
-// A plucked string: a burst of noise circulating in a short delay whose average loses the highs on each trip.
-void pluck (juce::AudioBuffer<float>& out, double rate, double at, double hz, float level, float pan, juce::Random& noise)
+void stringpluck (juce::AudioBuffer<float>& out, double rate, double at, double hz, float level, float pan, juce::Random& noise)
 {
     const int period = std::max (2, (int) std::lround (rate / hz));
     std::vector<float> line ((size_t) period);
@@ -30,6 +30,8 @@ void pluck (juce::AudioBuffer<float>& out, double rate, double at, double hz, fl
     }
 }
 
+namespace
+{
 // A drum: a falling sine for the body and a short burst of noise for the skin.
 void drum (juce::AudioBuffer<float>& out, double rate, double at, float level, juce::Random& noise)
 {
@@ -60,7 +62,7 @@ juce::AudioBuffer<float> demophrase (double rate)
     const double notes[][3] = { { 0.05, 220.00, -0.4 }, { 0.55, 261.63, 0.3 }, { 1.05, 329.63, -0.2 }, { 1.55, 440.00, 0.4 },
                                 { 3.05, 392.00, -0.3 }, { 3.55, 329.63, 0.2 }, { 4.05, 293.66, -0.1 }, { 4.55, 110.00, 0.0 } };
     for (const auto& n : notes)
-        pluck (out, rate, n[0], n[1], 0.3f, (float) n[2], noise);
+        stringpluck (out, rate, n[0], n[1], 0.3f, (float) n[2], noise);
     drum (out, rate, 4.05, 0.35f, noise);
     return out;
 }

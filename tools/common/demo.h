@@ -11,6 +11,11 @@
 // demo needs no sample file.
 juce::AudioBuffer<float> demophrase (double rate);
 
+// A plucked string added into `out` from `at` seconds (2.5 s long): a burst of `noise` circulating in a short
+// delay whose average loses the highs on each trip. `pan` runs from -1 (left) to 1 (right).
+void stringpluck (juce::AudioBuffer<float>& out, double rate, double at, double hz, float level, float pan,
+                  juce::Random& noise);
+
 // A setting that shows the repeats evolving: each climbs a fifth, darkens and roughens a little, and the two
 // sides answer each other.
 extern const char* const demosetting[][2];

@@ -115,7 +115,7 @@ private:
 } // namespace
 
 bool run (juce::AudioProcessor& processor, audiosource& source, int block, double tail, const destination& sink,
-          const progressreport& progress, timing& took, juce::String& error, double bpm)
+          const progressreport& progress, timing& took, juce::String& error, double bpm, const cue& before)
 {
     const int channels = source.channels();
     playinghead head (bpm, source.rate());
@@ -127,6 +127,8 @@ bool run (juce::AudioProcessor& processor, audiosource& source, int block, doubl
     const bool ran = stream (
         source, block, tail,
         [&] (juce::AudioBuffer<float>& view) {
+            if (before)
+                before (head.frame);
             processor.processBlock (view, midi);
             head.frame += view.getNumSamples();
         },
@@ -137,7 +139,7 @@ bool run (juce::AudioProcessor& processor, audiosource& source, int block, doubl
 }
 
 result run (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input, double rate, int block,
-            double tail, const progressreport& progress, double bpm)
+            double tail, const progressreport& progress, double bpm, const cue& before)
 {
     buffersource source (input, rate);
     result r;
@@ -152,7 +154,7 @@ result run (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& inp
             written += view.getNumSamples();
             return true;
         },
-        progress, r, error, bpm);
+        progress, r, error, bpm, before);
     return r;
 }
 } // namespace render

@@ -35,10 +35,13 @@ using progressreport = std::function<void (double done)>;
 bool stream (audiosource& source, int block, double tail, const processing& process, const destination& sink,
              const progressreport& progress, timing& took, juce::String& error);
 
+// Called before each block with the frame it starts at: where a render moves a control as it plays.
+using cue = std::function<void (juce::int64 frame)>;
+
 // The same through a JUCE processor, prepared for the source's channels and rate, with a transport playing from
 // the start at `bpm`.
 bool run (juce::AudioProcessor& processor, audiosource& source, int block, double tail, const destination& sink,
-          const progressreport& progress, timing& took, juce::String& error, double bpm = 120.0);
+          const progressreport& progress, timing& took, juce::String& error, double bpm = 120.0, const cue& before = {});
 
 struct result : timing
 {
@@ -47,5 +50,5 @@ struct result : timing
 
 // A render of a signal in memory into memory, for signals known to be short.
 result run (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input, double rate, int block,
-            double tail, const progressreport& progress, double bpm = 120.0);
+            double tail, const progressreport& progress, double bpm = 120.0, const cue& before = {});
 } // namespace render

@@ -1,6 +1,6 @@
 // twndl-presets: writes the designed sounds where hosts look for a plug-in's presets.
-//   --lv2 BUNDLE   adds each sound to the LV2 bundle's manifest as a preset of the plug-in
-//   --vst3 FOLDER  writes each sound as a VST3 preset file (NAME.vstpreset) into FOLDER
+//   --lv2 BUNDLE   adds each sound to the LV2 bundle's manifest as a preset of the plug-in, in its category's bank
+//   --vst3 FOLDER  writes each sound as a VST3 preset file (CATEGORY/NAME.vstpreset) into FOLDER
 #include "processor/processor.h"
 #include "processor/sounds.h"
 
@@ -34,6 +34,10 @@ int lv2 (const juce::File& bundle)
         text = text.upToFirstOccurrenceOf (marker, false, false).trimEnd() + "\n";
 
     text << "\n" << marker << "\n";
+    // A bank per category, which hosts' preset menus group by.
+    const auto bank = [] (int category) { return "<" JucePlugin_LV2URI ":bank-" + juce::String (sounds::categories[category].folder) + ">"; };
+    for (int c = 0; c < (int) std::size (sounds::categories); ++c)
+        text << "\n" << bank (c) << "\n\ta pset:Bank ;\n\trdfs:label " << ttlstring (sounds::categories[c].name) << " .\n";
     const auto& all = sounds::library();
     for (size_t i = 0; i < all.size(); ++i)
     {
@@ -43,6 +47,7 @@ int lv2 (const juce::File& bundle)
              << "\tlv2:appliesTo " << plugin << " ;\n"
              << "\trdfs:label " << ttlstring (s.name) << " ;\n"
              << "\trdfs:comment " << ttlstring (s.description) << " ;\n"
+             << "\tpset:bank " << bank (s.category) << " ;\n"
              << "\tstate:state [ <" JucePlugin_LV2URI ":Program> \""
              << (TWNDLAudioProcessor::firstsoundprogram + (int) i) << "\"^^xsd:int ; ] ;\n";
         // The sound's values for the host's controls too, which follow a preset's ports, not the plug-in; written
@@ -60,6 +65,10 @@ int vst3 (const juce::File& folder)
 {
     if (! folder.createDirectory())
         return fail ("could not make " + folder.getFullPathName());
+    // The folder holds the sounds as they are now: a sound renamed or moved leaves no file of its old self.
+    for (const auto& old : folder.findChildFiles (juce::File::findFiles, true, "*.vstpreset"))
+        if (! old.deleteFile())
+            return fail ("could not remove " + old.getFullPathName());
     const auto classid = juce::String::formatted ("%08X%08X%08X%08X", 0xABCDEF01u, 0x9182FAEBu,
                                                   (unsigned) JucePlugin_ManufacturerCode, (unsigned) JucePlugin_PluginCode);
     for (const auto& s : sounds::library())
@@ -77,7 +86,11 @@ int vst3 (const juce::File& folder)
         out.write ("Comp", 4);
         out.writeInt64 (header);
         out.writeInt64 ((juce::int64) state.size());
-        const auto file = folder.getChildFile (s.name + ".vstpreset");
+        // In a folder per category, which VST3 hosts' preset browsers show as one.
+        const auto category = folder.getChildFile (sounds::categories[s.category].name);
+        if (! category.createDirectory())
+            return fail ("could not make " + category.getFullPathName());
+        const auto file = category.getChildFile (s.name + ".vstpreset");
         if (! file.replaceWithData (out.getData(), out.getDataSize()))
             return fail ("could not write " + file.getFullPathName());
     }
