@@ -1,7 +1,7 @@
 // twndl-library: the designed sounds as a musician browses them, measured and pictured from renders.
 //   twndl-library [--bpm N] [--sound NAME | --preset TEXT]   the table of what each sound measures
 //   twndl-library --readme                                   the README's tables of sounds, by category
-//   twndl-library --sheet FILE.png [--fonts FOLDER]          the picture of the library
+//   twndl-library --sheet FILE.png [--fonts FOLDER]          the picture of the library (--chord: of a chord)
 //   twndl-library --check-sheet FILE.png | --check-readme README.md
 //                                                            whether a picture or README is current
 #include "../common/soundmeasure.h"
@@ -58,9 +58,10 @@ juce::String readme()
     return text.trimEnd() + "\n";
 }
 
-juce::Image drawsheet (const juce::String& fonts)
+juce::Image drawsheet (const juce::String& fonts, bool chord = false)
 {
-    return sheet::draw (artwork::Typefaces::load (fonts.toStdString()));
+    const auto faces = artwork::Typefaces::load (fonts.toStdString());
+    return chord ? sheet::drawchord (faces) : sheet::draw (faces);
 }
 
 void writesheet (const juce::Image& image, const juce::File& file)
@@ -86,7 +87,7 @@ int main (int argc, char** argv)
     const juce::StringArray args (argv + 1, argc - 1);
     double bpm = 120.0;
     juce::String only, preset, sheetfile, checksheet, checkreadme, fonts = "/usr/share/fonts/opentype/league-spartan";
-    bool table = false;
+    bool table = false, chord = false;
     for (int i = 0; i < args.size(); ++i)
     {
         const auto value = [&] { return i + 1 < args.size() ? args[++i] : juce::String(); };
@@ -107,6 +108,8 @@ int main (int argc, char** argv)
             fonts = value();
         else if (a == "--readme")
             table = true;
+        else if (a == "--chord")
+            chord = true;
         else
             return fail ("unknown argument '" + a + "'; see the comment at the top of tools/library/main.cpp");
     }
@@ -123,7 +126,7 @@ int main (int argc, char** argv)
         }
         if (sheetfile.isNotEmpty())
         {
-            writesheet (drawsheet (fonts), cwd.getChildFile (sheetfile));
+            writesheet (drawsheet (fonts, chord), cwd.getChildFile (sheetfile));
             return 0;
         }
         if (checksheet.isNotEmpty())

@@ -4,6 +4,7 @@
 #include "processor/processor.h"
 #include "processor/sounds.h"
 #include "render.h"
+#include "soundmeasure.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -106,7 +107,7 @@ void tile (juce::Graphics& g, const juce::AudioBuffer<float>& out, int x0, int y
 }
 } // namespace
 
-juce::Image draw (const artwork::Typefaces& faces)
+static juce::Image drawof (const artwork::Typefaces& faces, const juce::AudioBuffer<float>& input)
 {
     const auto& all = sounds::library();
     int rows = 0;
@@ -121,7 +122,6 @@ juce::Image draw (const artwork::Typefaces& faces)
     juce::Graphics g (sheet);
     g.fillAll (paper);
 
-    const auto input = plucked();
     int y = margin;
     for (int c = 0; c < (int) std::size (sounds::categories); ++c)
     {
@@ -142,7 +142,8 @@ juce::Image draw (const artwork::Typefaces& faces)
 
             TWNDLAudioProcessor processor;
             processor.set_preset (s.preset, processor.getCurrentProgram(), ',', false);
-            tile (g, render::run (processor, input, rate, 512, 0.0, {}).output, x, y + titleheight);
+            tile (g, render::run (processor, input, rate, 512, seconds - input.getNumSamples() / rate, {}).output, x,
+                  y + titleheight);
 
             if (++column == perrow)
             {
@@ -154,6 +155,16 @@ juce::Image draw (const artwork::Typefaces& faces)
             y += titleheight + tileheight + gap;
     }
     return sheet;
+}
+
+juce::Image draw (const artwork::Typefaces& faces)
+{
+    return drawof (faces, plucked());
+}
+
+juce::Image drawchord (const artwork::Typefaces& faces)
+{
+    return drawof (faces, soundmeasure::chord());
 }
 
 double difference (const juce::Image& a, const juce::Image& b)

@@ -11,6 +11,9 @@ namespace sheet
 {
 juce::Image draw (const artwork::Typefaces& faces);
 
+// The same of a two-second chord (see soundmeasure::chord), for a closer look at how each sound carries one.
+juce::Image drawchord (const artwork::Typefaces& faces);
+
 // How far two sheets differ: the share of pixels whose colour differs by more than a rounding's worth (1 for
 // sheets of different sizes).
 double difference (const juce::Image& a, const juce::Image& b);
