@@ -19,6 +19,9 @@ if [ "${mode:-bare}" = wm ]; then
     openbox > "$work/openbox.log" 2>&1 &
     pids+=($!)
 fi
+# A server of this name still going (a run before this one ending) would be taken for ours.
+for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 || break; sleep 0.1; done
+jack_lsp > /dev/null 2>&1 && { echo "a JACK server named $server is already running"; exit 1; }
 jackd -r -n "$server" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done

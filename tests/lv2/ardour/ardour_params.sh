@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs params.lua in Ardour 7's headless session tool with the LV2 build (LV2_PATH set by the caller), on a JACK
-# server of the test's own with the dummy driver.
+# server of the test's own with the dummy driver. A run in which Ardour's engine stood still (params.lua says so;
+# JACK at times stops waking Ardour on a machine under load) is run again (up to three runs), on a fresh server.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
@@ -9,29 +10,49 @@ work="$(mktemp -d)"
 server="twndl-ardour"
 jackpid=""
 ardourpid=""
-cleanup() {
+stop() {
     [ -n "$ardourpid" ] && kill -9 "$ardourpid" 2> /dev/null || true
     [ -n "$jackpid" ] && kill "$jackpid" 2> /dev/null || true
     wait 2> /dev/null || true
-    rm -rf "$work"
+    ardourpid=""
+    jackpid=""
 }
-trap cleanup EXIT
-export JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1 HOME="$work"
-jackd -r -n "$server" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
-jackpid=$!
-for _ in $(seq 100); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp > /dev/null || { cat "$work/jackd.log"; echo "the JACK server did not start"; exit 1; }
-
+trap 'stop; rm -rf "$work"' EXIT
+export JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1
 lib=/usr/lib/ardour7
 export LD_LIBRARY_PATH="$lib" ARDOUR_DATA_PATH="$here:/usr/share/ardour7" ARDOUR_CONFIG_PATH=/etc/ardour7 \
-       ARDOUR_DLL_PATH="$lib" VAMP_PATH="$lib/vamp" TWNDL_SESSION="$work/session"
-# The session tool at times crashes or hangs as it exits, after the script has said all it has to say.
-"$lib/luasession" "$here/params.lua" > "$work/out.log" 2>&1 &
-ardourpid=$!
-for _ in $(seq 1800); do
-    grep -qE "^(PASSED|FAILED)" "$work/out.log" && break
-    kill -0 "$ardourpid" 2> /dev/null || break
-    sleep 0.1
+       ARDOUR_DLL_PATH="$lib" VAMP_PATH="$lib/vamp"
+
+run() {
+    local home="$work/run$1"
+    mkdir -p "$home"
+    export HOME="$home" TWNDL_SESSION="$home/session"
+    # A server of this name still going (a run before this one ending) would be taken for ours.
+    for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 || break; sleep 0.1; done
+    jack_lsp > /dev/null 2>&1 && { echo "a JACK server named $server is already running"; exit 1; }
+    # A generous client timeout: on a busy machine a slow cycle must not get Ardour thrown off the server.
+    jackd -r -t 5000 -n "$server" -d dummy -r 48000 -p 512 > "$home/jackd.log" 2>&1 &
+    jackpid=$!
+    for _ in $(seq 100); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
+    jack_lsp > /dev/null || { cat "$home/jackd.log"; echo "the JACK server did not start"; exit 1; }
+
+    # The session tool at times crashes or hangs as it exits, after the script has said all it has to say.
+    "$lib/luasession" "$here/params.lua" > "$home/out.log" 2>&1 &
+    ardourpid=$!
+    for _ in $(seq 1800); do
+        grep -qE "^(PASSED|FAILED)" "$home/out.log" && break
+        kill -0 "$ardourpid" 2> /dev/null || break
+        sleep 0.1
+    done
+    stop
+    grep -E "^(ok|FAIL|PASSED|FAILED|  \()" "$home/out.log" || cat "$home/out.log"
+}
+
+last=1
+run 1
+while grep -q "the engine stood still" "$work/run$last/out.log" && [ "$last" -lt 3 ]; do
+    echo "(Ardour's engine stood still: once more)"
+    last=$((last + 1))
+    run "$last"
 done
-grep -E "^(ok|FAIL|PASSED|FAILED|  \()" "$work/out.log" || { cat "$work/out.log"; exit 1; }
-grep -q "^PASSED$" "$work/out.log"
+grep -q "^PASSED$" "$work/run$last/out.log"

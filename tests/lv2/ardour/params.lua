@@ -61,14 +61,25 @@ local function roll (s, seconds, probe)
   sleep (1)
 end
 
--- The onset distances over a few clicks. On a busy machine the probe has at times heard nothing of a whole roll
--- (its sample count still 0 afterwards, inside Ardour): then it rolls again.
+local function ran (probe)
+  return probe:to_plugininsert ():plugin (0):to_luaproc ():shmem ():atomic_get_int (63)
+end
+
+-- The onset distances over a few clicks. On a busy machine the probe has at times heard nothing of a whole roll:
+-- then it rolls again. Where the engine itself stood still through a roll (seen with a session reopened on a
+-- machine under load: JACK stops waking Ardour's process thread, which waits inside JACK's library with no
+-- plug-in on its stack), nothing more will come of this run: it says so, and the caller runs it again.
 local function measure (s, probe)
   local d = {}
   for _ = 1, 3 do
+    local before = ran (probe)
     roll (s, 4.5, probe)
     d = distances (probe)
     if #d >= 3 then break end
+    if ran (probe) - before < 48000 then
+      print ("  (the engine stood still)")
+      break
+    end
   end
   return d
 end
