@@ -2,7 +2,7 @@
 
 // The libraries the engine builds on, each as one 512-sample host block's worth of the work the full chain gives
 // it, so that a benchmark can run them alone or beside the engine.
-#include "processor/delayline.h"
+#include "engine/delayline.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The libraries the engine builds on, measured alone, so the share of our own code in the full chain is visible.
 #include "library_parts.h"
-#include "processor/oversampler.h"
+#include "engine/oversampler.h"
 #include "rtf.h"
 
 namespace

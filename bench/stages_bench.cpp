@@ -1,6 +1,6 @@
 // Stages of the feedback loop measured alone, over one oversampled block of one channel, where the profile of the
 // full chain points at them.
-#include "processor/chew.h"
+#include "engine/chew.h"
 #include "rtf.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 # The plug-in's own sources, shared by the plug-in build and the fuzz build.
 set(TWNDL_SOURCES
     source/wavekiln/wavekiln_dsp.cpp
-    source/processor/textformat.cpp
-    source/processor/converters.cpp
+    source/state/textformat.cpp
+    source/state/converters.cpp
     source/processor/pluginparams.cpp
     source/processor/parameters.cpp
     source/processor/processor.cpp
@@ -10,17 +10,17 @@ set(TWNDL_SOURCES
     source/processor/randomize.cpp
     source/processor/programs.cpp
     source/processor/state.cpp
-    source/processor/statereader.cpp
+    source/state/statereader.cpp
     source/processor/presets.cpp
-    source/processor/presettext.cpp
-    source/processor/sounds.cpp
+    source/state/presettext.cpp
+    source/state/sounds.cpp
     source/processor/reset.cpp
-    source/processor/oversampler.cpp
-    source/processor/pitchstage.cpp
-    source/processor/transposer.cpp
+    source/engine/oversampler.cpp
+    source/engine/pitchstage.cpp
+    source/engine/transposer.cpp
     source/processor/block.cpp
-    source/processor/chewwide.cpp
-    source/functions/powertables.cpp
+    source/engine/chewwide.cpp
+    source/engine/functions/powertables.cpp
     source/wavekiln/wavekiln_gui.cpp
     source/wavekiln/wavekiln_scale.cpp
     source/wavekiln/wavekiln_x11.cpp
@@ -38,7 +38,7 @@ set(TWNDL_SOURCES
 # The chew stage's four-lane version is built for AVX2; the engine runs it only where the processor has AVX2.
 # Appended, after any options a build gives all of its own sources.
 function(twndl_build_wide_lanes)
-    set_property(SOURCE ${CMAKE_SOURCE_DIR}/source/processor/chewwide.cpp APPEND PROPERTY COMPILE_OPTIONS -mavx2)
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/source/engine/chewwide.cpp APPEND PROPERTY COMPILE_OPTIONS -mavx2)
 endfunction()
 
 # The generated sources of binary data `target` are made again whenever one of its files changes.

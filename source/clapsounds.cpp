@@ -2,7 +2,7 @@
 // load one as choosing it in the editor's menu would. Each carries its category as a feature to filter by.
 #include "factorypresets.h"
 #include "processor/processor.h"
-#include "processor/sounds.h"
+#include "state/sounds.h"
 
 const std::vector<clapadapter::factorypreset>& clapadapter::factorypresets()
 {

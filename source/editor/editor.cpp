@@ -4,6 +4,19 @@
 
 #include <cmath>
 
+// Where the knob table meets the preset rows: each named knob shows the row of its name.
+static_assert (knobtable::places[knobindex::clock].row == -1);
+static_assert (knobtable::places[knobindex::feedback].row == row::feedback);
+static_assert (knobtable::places[knobindex::time].row == row::time);
+static_assert (knobtable::places[knobindex::modfrequency].row == row::modfreq);
+static_assert (knobtable::places[knobindex::modamount].row == row::modamp);
+static_assert (knobtable::places[knobindex::wet].row == row::wet);
+static_assert (knobtable::places[knobindex::pingpong].row == row::pingpong);
+static_assert (knobtable::places[knobindex::pitch].row == row::pitch);
+static_assert (knobtable::places[knobindex::chew].row == row::chew);
+static_assert (knobtable::places[knobindex::reverse].row == row::reverse);
+static_assert (knobtable::places[knobindex::lowpass].row == row::lowpass);
+
 namespace
 {
 // What the menu's foot says about each knob, before it is wrapped to the menu's width.
@@ -164,7 +177,7 @@ void TWNDLAudioProcessorEditor::timerCallback()
         // A level that is not a number (garbage from a host) counts as silence: once in the follower it would stay
         // there, and every label and knob that bounces with it would vanish.
         const float rms = std::sqrt (audioprocessor.levelsum.load() / (float) count);
-        const float wet = knobs[5].value.load();
+        const float wet = knobs[knobindex::wet].value.load();
         const float heard = wet > 0.4f ? rms / wet : rms * 2.5f;
         level = std::isfinite (heard) ? heard : 0.0f;
         audioprocessor.levelsum.exchange (0.0f);

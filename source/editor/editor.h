@@ -1,10 +1,11 @@
 #pragma once
 
 #include "editor/knob.h"
+#include "editor/knobtable.h"
 #include "editor/looknfeel.h"
 #include "editor/passinputs.h"
 #include "editor/regions.h"
-#include "functions/functions.h"
+#include "engine/functions/functions.h"
 #include "processor/processor.h"
 #include "wavekiln/wavekiln_gui.h"
 
@@ -84,7 +85,7 @@ public:
     std::atomic<float> timevalue { 0.0f };
     std::atomic<int> syncmode { 0 };
     std::atomic<float> logowipe { -1.0f };
-    std::atomic<int> hover { -1 };
+    std::atomic<int> hover { hotarea::nothing };
     std::atomic<bool> oversamplingstate { true };
     std::atomic<bool> postfeedbackstate { true };
     std::atomic<bool> holdstate { false };

@@ -11,9 +11,8 @@
 
 namespace
 {
-// Hover codes of the hot areas painted into the artwork.
-constexpr int nothing = -1, pingpongmode = -2, quality = -3, hold = -4, logo = -5;
-constexpr int pitchknob = 7;
+using namespace hotarea;
+constexpr int pitchknob = knobindex::pitch;
 
 constexpr float coarse = 0.005f, fine = 0.0005f;
 
@@ -46,7 +45,7 @@ int TWNDLAudioProcessorEditor::hittest (juce::Point<int> position) const
     }
 
     // The POST/PRE switch bounces with the ping-pong knob.
-    const float switchy = y - knobtable::designheight * knobs[6].offset.load();
+    const float switchy = y - knobtable::designheight * knobs[knobindex::pingpong].offset.load();
     if (x >= 336.0f && x <= 381.0f && switchy >= 380.0f && switchy <= 421.0f)
         return pingpongmode;
 

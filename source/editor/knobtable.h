@@ -48,3 +48,18 @@ inline constexpr circle centre (const place& p)
     return { p.x * designwidth + r, p.y * designheight - r, r };
 }
 } // namespace knobtable
+
+// The knobs by their index in the table (which is not the preset row nor the host's parameter index: `row` of
+// each place gives the preset row, and the host's index of a preset row is the row itself).
+namespace knobindex
+{
+inline constexpr int clock = 0, feedback = 1, time = 2, modfrequency = 3, modamount = 4, wet = 5, pingpong = 6,
+                     pitch = 7, chew = 8, reverse = 9, lowpass = 10;
+}
+
+// What lies under the pointer when it is no knob: the hot areas painted into the background map, by the negative
+// codes the editor's `hover` holds for them (0 and up name a knob by its index).
+namespace hotarea
+{
+inline constexpr int nothing = -1, pingpongmode = -2, quality = -3, hold = -4, logo = -5;
+}

@@ -29,7 +29,7 @@ void TWNDLAudioProcessorEditor::recalclabels()
 {
     // Pitch: semitones, the sign following the knob rather than the rounded number.
     {
-        const float p = knobs[7].value.load();
+        const float p = knobs[knobindex::pitch].value.load();
         int cells[3] = {};
         int n = 0;
         if (p != 0.5f)
@@ -52,7 +52,7 @@ void TWNDLAudioProcessorEditor::recalclabels()
     if (sync > 0)
     {
         const float v = (float) (sync - 1) / 15.0f;
-        knobs[2].value = v;
+        knobs[knobindex::time].value = v;
         const int eighths = roundhalfaway ((double) v * 15.0 + 1.0);
         for (const int c : notesign)
             cells[n++] = c;
@@ -63,7 +63,7 @@ void TWNDLAudioProcessorEditor::recalclabels()
     else
     {
         const double t = timevalue.load();
-        knobs[2].value = (float) t;
+        knobs[knobindex::time].value = (float) t;
         const int ms = roundhalfaway ((t * t * 5.98 + 0.02) * 1000.0);
         if (ms >= 1000)
             cells[n++] = ms / 1000;

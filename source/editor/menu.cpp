@@ -1,6 +1,6 @@
 #include "editor/editor.h"
 
-#include "processor/sounds.h"
+#include "state/sounds.h"
 
 #include <cmath>
 
@@ -24,10 +24,10 @@ juce::String TWNDLAudioProcessorEditor::areahelp (int code)
 {
     switch (code)
     {
-        case -4: return "Disables input and sets feedback to 100%, thus holding the current sound until disabled.";
-        case -3: return "Turns oversampling on/off";
-        case -5: return "Trust the process!";
-        case -2:
+        case hotarea::hold: return "Disables input and sets feedback to 100%, thus holding the current sound until disabled.";
+        case hotarea::quality: return "Turns oversampling on/off";
+        case hotarea::logo: return "Trust the process!";
+        case hotarea::pingpongmode:
             return "If set to 'POST', the ping-pong knob shortens the initial delay for the left or right channels.\n"
                    "If set to 'PRE' this also affects the feedback, creating interesting polyrythmic patterns.";
         default: return {};
@@ -73,7 +73,7 @@ juce::PopupMenu TWNDLAudioProcessorEditor::buildmenu()
 
     const int code = hover.load();
     const juce::String help = code >= 1    ? lookandfeel.add_line_breaks (knobs[(size_t) code].description, 0)
-                              : code <= -2 ? lookandfeel.add_line_breaks (areahelp (code), 0)
+                              : code <= hotarea::pingpongmode ? lookandfeel.add_line_breaks (areahelp (code), 0)
                                            : juce::String();
     if (help.isNotEmpty())
     {

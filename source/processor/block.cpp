@@ -1,7 +1,7 @@
 #include "processor/processor.h"
 
-#include "processor/conditioning.h"
-#include "processor/pingpong.h"
+#include "engine/conditioning.h"
+#include "engine/pingpong.h"
 
 #include <cmath>
 #include <limits>

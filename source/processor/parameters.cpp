@@ -1,4 +1,4 @@
-#include "processor/converters.h"
+#include "state/converters.h"
 #include "processor/processor.h"
 
 namespace

@@ -1,8 +1,8 @@
 #include "processor/processor.h"
 
-#include "processor/presettext.h"
-#include "processor/programstore.h"
-#include "processor/textformat.h"
+#include "state/presettext.h"
+#include "state/programstore.h"
+#include "state/textformat.h"
 
 
 // A program as one line of text: the state version, then the twelve values in row order, each followed by the

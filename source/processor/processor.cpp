@@ -1,8 +1,8 @@
 #include "processor/processor.h"
 
 #include "editor/editor.h"
-#include "processor/programstore.h"
-#include "processor/tail.h"
+#include "state/programstore.h"
+#include "engine/tail.h"
 
 #include <cmath>
 

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "functions/functions.h"
-#include "processor/chew.h"
-#include "processor/delayline.h"
-#include "processor/delaytime.h"
+#include "engine/functions/functions.h"
+#include "engine/chew.h"
+#include "engine/delayline.h"
+#include "engine/delaytime.h"
 #include "processor/handover.h"
-#include "processor/lowpass.h"
-#include "processor/subsonic.h"
+#include "engine/lowpass.h"
+#include "engine/subsonic.h"
 #include "processor/messagethreadtask.h"
-#include "processor/oversampler.h"
-#include "processor/pitchstage.h"
+#include "engine/oversampler.h"
+#include "engine/pitchstage.h"
 #include "processor/pluginparams.h"
 #include "wavekiln/wavekiln.h"
 

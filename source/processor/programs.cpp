@@ -1,7 +1,7 @@
 #include "processor/processor.h"
 
-#include "processor/programstore.h"
-#include "processor/sounds.h"
+#include "state/programstore.h"
+#include "state/sounds.h"
 
 #include <cmath>
 

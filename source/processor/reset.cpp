@@ -1,6 +1,6 @@
 #include "processor/processor.h"
 
-#include "processor/pingpong.h"
+#include "engine/pingpong.h"
 
 #include <algorithm>
 #include <cmath>

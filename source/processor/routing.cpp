@@ -1,6 +1,6 @@
 #include "processor/processor.h"
 
-#include "processor/programstore.h"
+#include "state/programstore.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "processor/processor.h"
 
-#include "processor/programstore.h"
-#include "processor/sounds.h"
-#include "processor/statereader.h"
-#include "processor/textformat.h"
+#include "state/programstore.h"
+#include "state/sounds.h"
+#include "state/statereader.h"
+#include "state/textformat.h"
 
 // The host state: text lines ended by line feeds, then one zero byte (the layout statereader describes). A load
 // never glides: the parameters jump to the stored program. A state that does not read changes nothing.

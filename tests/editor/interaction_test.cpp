@@ -3,7 +3,7 @@
 // the editor's timer. Driven with JUCE mouse events on an editor that has drawn its first frame (Xvfb with Mesa).
 #include "editor/knobtable.h"
 #include "editorview.h"
-#include "processor/sounds.h"
+#include "state/sounds.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // them, the echo image drifting and fading as the delay does, ping-pong splitting it, reverse inverting it, the
 // tempo warning, and an editor that lives through many openings. Runs on an X display (Xvfb with Mesa).
 #include "editor/knobtable.h"
-#include "processor/pingpong.h"
+#include "engine/pingpong.h"
 #include "editorview.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "functions/functions.h"
+#include "engine/functions/functions.h"
 
 #include <gtest/gtest.h>
 

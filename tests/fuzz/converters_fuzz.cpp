@@ -4,7 +4,7 @@
 // as a value within 0..1.
 #include "../../clapadapter/source/utf8.h"
 #include "fuzzprocessor.h"
-#include "processor/converters.h"
+#include "state/converters.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processor/processor.h"
-#include "processor/textformat.h"
+#include "state/textformat.h"
 #include "fuzzrequire.h"
 
 #include <cstdlib>

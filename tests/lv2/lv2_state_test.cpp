@@ -3,7 +3,7 @@
 // glide from the defaults. Its parameters are control ports at the plug-in's own defaults, and a port moves the
 // plug-in when the host changes it, not when it merely holds an older value.
 #include "lv2host.h"
-#include "processor/sounds.h"
+#include "state/sounds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

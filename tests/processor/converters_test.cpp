@@ -1,4 +1,4 @@
-#include "processor/converters.h"
+#include "state/converters.h"
 #include "processor_fixture.h"
 
 #include <gtest/gtest.h>

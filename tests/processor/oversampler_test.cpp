@@ -1,7 +1,7 @@
 // The loop's own 2x oversampler against JUCE's maximum-quality polyphase IIR oversampler with whole-sample latency,
 // which it replaces: the same latency, and up, work buffer and down the same to float rounding, for every channel
 // count the engine takes, on noise, a sweep and impulses, in chunks of changing length.
-#include "processor/oversampler.h"
+#include "engine/oversampler.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,5 +1,5 @@
 // The program interface and the glide between programs, driven tick by tick.
-#include "processor/sounds.h"
+#include "state/sounds.h"
 #include "processor_fixture.h"
 
 #include <gtest/gtest.h>

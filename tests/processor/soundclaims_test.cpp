@@ -2,7 +2,7 @@
 // (at the song's tempo for the synced ones), how wide and how long they are, the pitch they step by, whether they
 // come back reversed and whether Hold freezes them. And across the library: most sounds are wide, and no tail
 // holds sound below hearing.
-#include "processor/sounds.h"
+#include "state/sounds.h"
 #include "soundmeasure.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The designed sounds: every file reads and names a sound of its own, each loads like a program switch and is
 // undone in one step, and rendered from the demo phrase they are sound, and no two alike.
-#include "processor/sounds.h"
+#include "state/sounds.h"
 #include "demo.h"
 #include "editorview.h"
 #include "processor_fixture.h"

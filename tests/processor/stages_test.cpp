@@ -1,10 +1,10 @@
 // The engine's stages on their own: the chew curve, the cached coefficients, the delay line's read, the LFO.
-#include "processor/chew.h"
-#include "processor/conditioning.h"
-#include "processor/delayline.h"
-#include "processor/delaytime.h"
-#include "processor/lowpass.h"
-#include "processor/subsonic.h"
+#include "engine/chew.h"
+#include "engine/conditioning.h"
+#include "engine/delayline.h"
+#include "engine/delaytime.h"
+#include "engine/lowpass.h"
+#include "engine/subsonic.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // The host's saved state: its exact layout, full and partial loads, the older layout, and hostile blocks.
-#include "processor/textformat.h"
+#include "state/textformat.h"
 #include "processor_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The tail the plug-in reports to hosts, against how long its repeats are really heard.
-#include "processor/tail.h"
+#include "engine/tail.h"
 #include "processor_fixture.h"
 
 #include <gtest/gtest.h>

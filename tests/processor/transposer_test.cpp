@@ -1,5 +1,5 @@
 // The band-limited reading that moves the pitch: the right frequency, no folding, the same whatever the chunking.
-#include "processor/transposer.h"
+#include "engine/transposer.h"
 
 #include <gtest/gtest.h>
 

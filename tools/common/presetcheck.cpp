@@ -1,7 +1,7 @@
 #include "presetcheck.h"
 
-#include "processor/presettext.h"
-#include "processor/textformat.h"
+#include "state/presettext.h"
+#include "state/textformat.h"
 
 #include <stdexcept>
 

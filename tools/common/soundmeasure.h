@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/sounds.h"
+#include "state/sounds.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

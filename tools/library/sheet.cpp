@@ -2,7 +2,7 @@
 
 #include "demo.h"
 #include "processor/processor.h"
-#include "processor/sounds.h"
+#include "state/sounds.h"
 #include "render.h"
 #include "soundmeasure.h"
 

@@ -2,7 +2,7 @@
 //   --lv2 BUNDLE   adds each sound to the LV2 bundle's manifest as a preset of the plug-in, in its category's bank
 //   --vst3 FOLDER  writes each sound as a VST3 preset file (CATEGORY/NAME.vstpreset) into FOLDER
 #include "processor/processor.h"
-#include "processor/sounds.h"
+#include "state/sounds.h"
 
 #include <iostream>
 

@@ -5,7 +5,7 @@
 #include "../common/renderoptions.h"
 #include "../common/wavfile.h"
 #include "processor/processor.h"
-#include "processor/sounds.h"
+#include "state/sounds.h"
 
 #include <iostream>
 

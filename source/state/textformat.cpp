@@ -1,4 +1,4 @@
-#include "processor/textformat.h"
+#include "state/textformat.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "processor/statereader.h"
+#include "state/statereader.h"
 
-#include "processor/textformat.h"
+#include "state/textformat.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "processor/transposer.h"
+#include "engine/transposer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "processor/oversampler.h"
+#include "engine/oversampler.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
-#include "processor/sounds.h"
+#include "state/sounds.h"
 
-#include "processor/presettext.h"
+#include "state/presettext.h"
 #include "sound_folders.h"
 #include "sounds_data.h"
 

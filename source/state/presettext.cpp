@@ -1,6 +1,6 @@
-#include "processor/presettext.h"
+#include "state/presettext.h"
 
-#include "processor/textformat.h"
+#include "state/textformat.h"
 
 #include <stdexcept>
 #include <string>

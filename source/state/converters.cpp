@@ -1,6 +1,6 @@
-#include "processor/converters.h"
+#include "state/converters.h"
 
-#include "processor/textformat.h"
+#include "state/textformat.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "functions/powerlanes.h"
+#include "engine/functions/powerlanes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/transposer.h"
+#include "engine/transposer.h"
 
 #include <soundtouch/SoundTouch.h>
 

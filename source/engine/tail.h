@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/delaytime.h"
+#include "engine/delaytime.h"
 
 #include <algorithm>
 #include <cmath>

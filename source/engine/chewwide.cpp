@@ -1,7 +1,7 @@
 // The chew stage four samples per instruction. This file alone is built for AVX2, and the engine calls it only on
 // processors that have AVX2. So nothing here may leave code that other files could share: only intrinsics, and
 // templates instantiated with the lane type below, which no other file can name. No standard library calls.
-#include "processor/chew.h"
+#include "engine/chew.h"
 
 #include <immintrin.h>
 

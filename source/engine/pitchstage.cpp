@@ -1,4 +1,4 @@
-#include "processor/pitchstage.h"
+#include "engine/pitchstage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "functions/powerlanes.h"
+#include "engine/functions/powerlanes.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "functions/functions.h"
+#include "engine/functions/functions.h"
 
 #include <algorithm>
 #include <cmath>
