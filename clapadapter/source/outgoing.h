@@ -10,6 +10,17 @@ namespace clapadapter
 // its newest value and the gesture marks since the last flush, so nothing can overflow however long the host
 // waits, and writing takes no lock: any thread may write, while one thread at a time (the block's or the flush's,
 // which never overlap) sends.
+//
+// | what                       | written by                                         | read by                        |
+// |----------------------------|----------------------------------------------------|--------------------------------|
+// | a slot's `value`, `open`   | any thread the processor reports a change on (the  | the sending thread, in `drain` |
+// |                            | main thread for the editor and glides, the audio   |                                |
+// |                            | thread for changes made inside a block)            |                                |
+// | a slot's `marks`           | the same writers (set); the sending thread (taken) | the sending thread             |
+// | a slot's `hostopen`        | the sending thread only                            | the sending thread only        |
+// | `anything`                 | the writers (set); the sending thread (cleared)    | any thread, through `waiting`  |
+// The sending thread is the audio thread inside `process` or the main thread inside `flush`; the host never runs
+// the two at once.
 class outgoingchanges
 {
 public:

@@ -8,6 +8,8 @@
 // Gating and harmonics on every repeat: a dead zone silences low-level signal, and a level-dependent gain curve
 // squeezes the quiet part of each waveform. Applied on every pass, quiet tails get chopped off and the repeats
 // grow rougher.
+// Threads: the audio thread's; sizing (prepare, configure, resize) on the thread preparing the engine, never
+// during a block.
 class chew
 {
 public:

@@ -8,6 +8,8 @@
 
 // Keeps the feedback loop bounded: a DC blocker, then a per-channel gain that falls with a 10 ms spring while the
 // loop exceeds full scale and recovers with a 100 ms spring, then a hard clip for what the gain has not caught.
+// Threads: the audio thread's; sizing (prepare, configure, resize) on the thread preparing the engine, never
+// during a block.
 namespace conditioning
 {
 // One channel's memories, held in locals while the channel runs through a block.

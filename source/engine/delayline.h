@@ -10,6 +10,8 @@
 // The delay line: one circular buffer per channel holding the processed feedback signal, written once per sample
 // at a position shared by all channels. Six seconds plus one chunk plus 257 samples long, so that the longest read
 // never reaches samples of the chunk being produced.
+// Threads: the audio thread's; sizing (prepare, configure, resize) on the thread preparing the engine, never
+// during a block.
 class delayline
 {
 public:

@@ -4,6 +4,7 @@
 #include <cmath>
 
 // Normalised delay time t, 0..1, is the unit of the whole engine: a delay of 0.02 + 5.98 t seconds.
+// Threads: the functions are pure (any thread); `delaymodulation` below is the audio thread's.
 namespace delaytime
 {
 inline constexpr double shortest = 0.02;

@@ -5,6 +5,8 @@
 
 // The one-pole lowpass of the loop: 250 Hz at 1, approaching 20 kHz near 0, off at 0. The cutoff is not limited
 // to the Nyquist frequency.
+// Threads: the audio thread's; sizing (prepare, configure, resize) on the thread preparing the engine, never
+// during a block.
 class lowpass
 {
 public:

@@ -10,6 +10,8 @@
 // rounding; the difference is speed. JUCE runs each channel through its float cascades on its own; here two
 // channels share every instruction (two doubles per vector register, so odd channel counts carry one silent
 // lane), and the fractional delay is folded into the down filter's loop.
+// Threads: the audio thread's; sizing (prepare, configure, resize) on the thread preparing the engine, never
+// during a block.
 class halfbandoversampler
 {
 public:

@@ -3,6 +3,7 @@
 // Ping-pong shortens the delay of one side of the channel set: p > 0 the last channels, p < 0 the first, in
 // proportion to each channel's position across the set. PRE (q = 0) shortens the loop itself, POST (q = 1) only
 // the output tap; while q glides between them both act in part.
+// Threads: pure functions (any thread).
 namespace pingpong
 {
 // Where a channel stands across the set: 0 for the first, 1 for the last.

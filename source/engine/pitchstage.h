@@ -28,6 +28,8 @@
 // The stretch takes at most sixteen interleaved channels, so a wider layout is split into groups, each with a
 // shifter of its own. The groups are set alike and fed the same frames, so their batches, and with them every
 // channel's repeats, stay in step.
+// Threads: the audio thread's; sizing (prepare, configure, resize) on the thread preparing the engine, never
+// during a block.
 class pitchstage
 {
 public:

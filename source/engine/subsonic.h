@@ -8,6 +8,8 @@
 // lowest notes further down, until the repeats are energy that meters show, speakers flap at and nobody hears. A
 // second-order highpass at 30 Hz (Butterworth) on the loop, only while the pitch goes down: 20 Hz loses about 8 dB
 // a pass, 60 Hz a quarter of a decibel.
+// Threads: the audio thread's; sizing (prepare, configure, resize) on the thread preparing the engine, never
+// during a block.
 class subsonic
 {
 public:

@@ -8,6 +8,7 @@
 
 // How long the repeats go on once the input falls silent. Hosts stop processing a plug-in whose input is quiet
 // after its reported tail, so a tail too short cuts the echoes off.
+// Threads: pure functions (any thread).
 namespace tail
 {
 // A repeat counts as gone 96 dB below the sound that made it.

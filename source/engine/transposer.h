@@ -13,6 +13,8 @@
 // A stream that holds nothing that matters above a quarter of its rate (the loop's signal at twice the host rate,
 // which comes down to the host rate afterwards) takes a far shorter kernel: whatever it lets through above the
 // band, or folds from there, lands where the way down removes it.
+// Threads: the audio thread's; sizing (prepare, configure, resize) on the thread preparing the engine, never
+// during a block.
 class transposer
 {
 public:

@@ -27,41 +27,44 @@
 class TWNDLAudioProcessor : public wavekiln_dsp, public juce::Timer, public clapadapter::extendedprocessor
 {
 public:
-    TWNDLAudioProcessor();
-    ~TWNDLAudioProcessor() override;
+    // Threads: "message" is the host's main (UI) thread, "audio" the thread running blocks, "any" any thread.
+    TWNDLAudioProcessor();  // message
+    ~TWNDLAudioProcessor() override; // message
 
-    const juce::String getName() const override;
-    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    const juce::String getName() const override; // any
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override; // message (never during a block)
+    void releaseResources() override;                                     // message (never during a block)
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio
     using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
-    bool isMidiEffect() const override;
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override;
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
-    void changeProgramName (int index, const juce::String& newName) override;
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    juce::String get_preset (int index, char separator) override;
-    void set_preset (const juce::String& text, int index, char separator, bool report) override;
+    double getTailLengthSeconds() const override; // any
+    bool acceptsMidi() const override;            // any
+    bool producesMidi() const override;           // any
+    bool isMidiEffect() const override;           // any
+    juce::AudioProcessorEditor* createEditor() override; // message
+    bool hasEditor() const override;                     // any
+    int getNumPrograms() override;                       // any
+    int getCurrentProgram() override;                    // any
+    void setCurrentProgram (int index) override;         // message
+    const juce::String getProgramName (int index) override;              // message
+    void changeProgramName (int index, const juce::String& newName) override; // message
+    void getStateInformation (juce::MemoryBlock& destData) override;        // message (any but audio)
+    void setStateInformation (const void* data, int sizeInBytes) override;  // message
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override; // any but audio
+    juce::String get_preset (int index, char separator) override;            // message
+    void set_preset (const juce::String& text, int index, char separator, bool report) override; // message
+    // Any thread that sets a parameter: the audio thread for a host's automation, the message thread for the
+    // editor, glides and states; it only hands the change over to the next block.
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void timerCallback() override;
+    void timerCallback() override; // message
     // Audio thread, between blocks (as a host's reset asks): every echo, the hold loop, the pitch shifter and the
     // filters cleared, the ramps on their targets; nothing allocated.
     void reset() override;
 
     // What a CLAP host gets beyond JUCE's interface.
-    void sethostvalue (int index, float normalized) noexcept override;
-    std::optional<float> valuefortext (int index, const juce::String& text) const override;
-    bool supportsrate (double rate) const override;
-    bool loadstate (const void* data, int size) override;
+    void sethostvalue (int index, float normalized) noexcept override; // audio (in a block) or message (a flush)
+    std::optional<float> valuefortext (int index, const juce::String& text) const override; // any
+    bool supportsrate (double rate) const override;                                        // any
+    bool loadstate (const void* data, int size) override;                                  // message
 
     // The sample rates the engine runs at.
     static constexpr double lowestrate = 8000.0, highestrate = 384000.0;
@@ -70,18 +73,21 @@ public:
     // loads that sound into the current program.
     static constexpr int firstsoundprogram = 1000;
     // Loads built-in sound `index` (of sounds::library()) into the current program: the parameters glide to it as
-    // on a program switch, in one undo step named after the sound. False for an index that names none.
+    // on a program switch, in one undo step named after the sound. False for an index that names none. Message.
     bool loadsound (int index);
-    // The sound last loaded while the current program still holds it unchanged, else -1.
+    // The sound last loaded while the current program still holds it unchanged, else -1. Any thread.
     int loadedsound() const;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout create_parameters();
+    static juce::AudioProcessorValueTreeState::ParameterLayout create_parameters(); // any
+    // The engine sized and cleared for the rate, block and channels: prepareToPlay's thread, or the audio thread
+    // when a block brings another channel count (the one place it allocates).
     void reseteverything();
+    // The loop's work rate for the oversampling switch. Audio, between chunks (or within reseteverything).
     void setoversampling (bool on);
     // The engine back to silence at its present size: lines, loop, shifter and filters emptied, the delay times
-    // landing on their targets with the next block. Allocates nothing.
+    // landing on their targets with the next block. Allocates nothing. Audio, between blocks.
     void clearengine();
-    void randomize();
+    void randomize(); // message
 
     // Host order: the twelve preset rows first, then the three switches.
     static constexpr int holdindex = presetvaluecount;
@@ -96,9 +102,10 @@ public:
         juce::String id;
         float defaultvalue;
     };
-    static std::array<parameterentry, parametercount> parameterlist();
+    static std::array<parameterentry, parametercount> parameterlist(); // any
 
     // Sets a parameter (by host index) from the plug-in's side, so that host, editor and engine all follow.
+    // Message.
     void setnormalized (int index, float normalized);
 
     // The host-visible parameters.
@@ -145,10 +152,10 @@ public:
     // A program switch in two steps around the change of the program: `beginglide` takes the values the
     // parameters glide from and, first of all, stops parameter changes from being stored into a program, so that
     // automation arriving meanwhile never lands in the program being switched to; `finishglide` sets the current
-    // program's switches at once and glides the rest there.
+    // program's switches at once and glides the rest there. Message, both.
     void beginglide (const pluginpreset& previous);
     void finishglide();
-    // Ends a running glide where it stands (a state load or a paste sets values of its own).
+    // Ends a running glide where it stands (a state load or a paste sets values of its own). Message.
     void endglide();
 
     std::atomic<bool> engineready { false };
@@ -205,11 +212,11 @@ public:
     // land on their new values instead of gliding to them.
     void takeparameterchanges (bool atonce = false);
 
-    // Asks the engine to take a preset row's value at once, without its ramp (state loads).
+    // Asks the engine to take a preset row's value at once, without its ramp (state loads). Message.
     void snaprow (int row, float value) { handover.postsnap (row, value); }
-    // Asks the engine to set the hold ramp to `holdtarget` at once.
+    // Asks the engine to set the hold ramp to `holdtarget` at once. Message.
     void snaphold() { handover.post (parameterhandover::holdsnap); }
-    // Asks the engine to land every ramp and glide on its value at once, as on its first block.
+    // Asks the engine to land every ramp and glide on its value at once, as on its first block. Message.
     void landall() { handover.post (parameterhandover::landing); }
 
 private:

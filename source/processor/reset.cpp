@@ -49,12 +49,14 @@ void TWNDLAudioProcessor::reseteverything()
     oversamplingactive = paramtable.oversamplingon;
     const int factor = oversamplingfactor();
 
-    // Giving a ramp its length also lands it on its target.
-    for (auto& rowinfo : paramtable.specs)
+    // Giving a ramp its length also lands it on its target. Chew's ramp advances at the work rate, inside the
+    // oversampled part of the loop; every other ramp at the host rate.
+    for (int r = 0; r < presetvaluecount; ++r)
     {
+        auto& rowinfo = paramtable.specs[(size_t) r];
         if (rowinfo.ramptime <= 0.0f)
             continue;
-        const bool workrate = rowinfo.id == "chew";
+        const bool workrate = r == row::chew;
         rowinfo.smoother.reset (workrate ? (double) factor * samplerate : (double) samplerate, rowinfo.ramptime);
     }
     paramtable.holdsmooth.reset ((double) samplerate, 0.002f);

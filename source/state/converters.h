@@ -6,6 +6,7 @@
 // takes or gives the value in real units (the parameter's own range); the parameters normalise. A from-converter
 // never fails: text without a number reads as 0, and every result lies inside the parameter's range. Where a text
 // may be refused (a host's text field), `names` tells first whether it stands for a value at all.
+// Threads: every function here is pure (any thread).
 
 struct tolength_t { juce::String operator() (float v, int maxlength) const; };
 struct toen_t { juce::String operator() (int v, int maxlength) const; };

@@ -7,6 +7,7 @@
 #include <array>
 
 // Reading a preset text: the state version, then the twelve values in row order, each ending at the separator.
+// Threads: pure (any thread).
 namespace presettext
 {
 // The twelve values of `text`, or false with the failure's description (the standard conversions' own text, which

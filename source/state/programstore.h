@@ -6,7 +6,7 @@
 
 // Program values are written by the parameter handler, which host automation runs on the audio thread, and read
 // by the message thread when it saves the state or copies a preset. Every access goes through these two calls,
-// so each value is read and written whole.
+// so each value is read and written whole. Threads: any, both.
 namespace programstore
 {
 inline float get (const pluginpreset& program, int i) noexcept

@@ -12,6 +12,7 @@
 // The designed sounds built into the plug-in: starting points that show what the instrument does, beside the
 // user's own twenty programs. Each is a file of three lines, `name: `, `description: ` and `preset: ` (a preset
 // text with the comma), kept one per file under resources/sounds, in the folder of its category.
+// Threads: any; the library is read once, on first use, and never changes.
 struct sound
 {
     juce::String key;         // the file's name without its extension: stable, for hosts' preset lists

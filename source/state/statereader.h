@@ -9,6 +9,7 @@
 #include <string>
 
 // A saved host state read whole before any of it is applied, so a damaged one changes nothing.
+// Threads: pure (any thread); applying what it read is the processor's, on the message thread.
 namespace statereader
 {
 inline constexpr int programcount = 20;

@@ -5,7 +5,7 @@
 #include <string>
 
 // Number texts that do not depend on the host's locale: a host that sets a decimal comma must not change what
-// the parameters show or what a preset text contains.
+// the parameters show or what a preset text contains. Threads: every function here is pure (any thread).
 namespace textformat
 {
 // Fixed-point with exactly `decimals` digits after the point (0.150, -0.500).
