@@ -38,8 +38,7 @@ const char* const knobhelp[] = {
 };
 } // namespace
 
-TWNDLAudioProcessorEditor::TWNDLAudioProcessorEditor (TWNDLAudioProcessor& owner, int count, pluginpreset program,
-                                                      pluginparams params)
+TWNDLAudioProcessorEditor::TWNDLAudioProcessorEditor (TWNDLAudioProcessor& owner, int count, pluginpreset program)
     : juce::AudioProcessorEditor (owner), wavekiln_gui (this, &owner), audioprocessor (owner)
 {
     width = (int) knobtable::designwidth;
@@ -65,7 +64,7 @@ TWNDLAudioProcessorEditor::TWNDLAudioProcessorEditor (TWNDLAudioProcessor& owner
         if (place.row < 0)
             continue;
 
-        const auto& rowinfo = params.specs[(size_t) place.row];
+        const auto& rowinfo = parameterrows[(size_t) place.row];
         k.id = rowinfo.id;
         k.name = rowinfo.name;
         k.rangemin = rowinfo.rangemin;
@@ -75,11 +74,11 @@ TWNDLAudioProcessorEditor::TWNDLAudioProcessorEditor (TWNDLAudioProcessor& owner
         listen (k.id);
     }
 
-    oversamplingstate = params.oversamplingon.load();
-    holdstate = params.holdsmooth.getTargetValue() > 0.5f;
+    oversamplingstate = owner.switches.oversamplingon.load();
+    holdstate = owner.switches.holdtarget.load() > 0.5f;
     for (int i = 0; i < count && i < presetvaluecount; ++i)
     {
-        const auto& id = params.specs[(size_t) i].id;
+        const juce::String id = parameterrows[(size_t) i].id;
         const float v = program.values[(size_t) i];
         if (id == "pingpostfeedback")
             postfeedbackstate = v > 0.5f;

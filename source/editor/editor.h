@@ -21,7 +21,7 @@
 class TWNDLAudioProcessorEditor : public juce::AudioProcessorEditor, public wavekiln_gui
 {
 public:
-    TWNDLAudioProcessorEditor (TWNDLAudioProcessor& owner, int count, pluginpreset program, pluginparams params);
+    TWNDLAudioProcessorEditor (TWNDLAudioProcessor& owner, int count, pluginpreset program);
     ~TWNDLAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;

@@ -32,9 +32,9 @@ bool rampvalues (ramp& smoother, float* out, int n)
     return false;
 }
 
-bool rampvalues (paramspec& rowinfo, float& live, float* out, int n)
+bool rampvalues (linearramp& smoother, float& live, float* out, int n)
 {
-    const bool still = rampvalues (rowinfo.smoother, out, n);
+    const bool still = rampvalues (smoother, out, n);
     live = out[n - 1];
     return still;
 }
@@ -284,7 +284,7 @@ double TWNDLAudioProcessor::blocktempo (double storedtempo)
 // worked out once per sample first; then each channel runs through the chunk on its own, its glide held in locals.
 void TWNDLAudioProcessor::delaytimes (int n)
 {
-    auto& specs = paramtable.specs;
+    auto& specs = ramps.rows;
     auto& live = livevalues.values;
     auto& w = shared;
     const float* time = w.time.data();
@@ -373,8 +373,8 @@ void TWNDLAudioProcessor::feedbacktap (juce::AudioBuffer<float>& host, int start
 {
     auto& live = livevalues.values;
     auto& w = shared;
-    rampvalues (paramtable.specs[row::feedback], live[row::feedback], w.feedback.data(), n);
-    rampvalues (paramtable.holdsmooth, w.hold.data(), n);
+    rampvalues (ramps.rows[row::feedback], live[row::feedback], w.feedback.data(), n);
+    rampvalues (ramps.hold, w.hold.data(), n);
     if (firstblock)
     {
         latencydamp.position[0] = latencytarget;
@@ -382,7 +382,7 @@ void TWNDLAudioProcessor::feedbacktap (juce::AudioBuffer<float>& host, int start
     }
     springvalues (latencydamp, 0, latencytarget, w.latency.data(), n);
     holddip (0, w.latency.data(), n);
-    paramtable.holdvalue = w.hold[(size_t) n - 1];
+    ramps.holdvalue = w.hold[(size_t) n - 1];
 
     const double length = delay.length;
     const int writeposition = delay.writeposition;
@@ -440,7 +440,7 @@ double TWNDLAudioProcessor::dipgain (size_t lane, int k) const
 // they run in pairs, whose recursions the processor overlaps, with their memories in locals.
 void TWNDLAudioProcessor::condition (float* const* block, int length)
 {
-    auto& chewramp = paramtable.specs[row::chew];
+    auto& chewramp = ramps.rows[row::chew];
     auto& w = shared;
     bool chewing = false;
     // A still ramp's first sample stands for the whole block.
@@ -505,7 +505,7 @@ void TWNDLAudioProcessor::lowpassfilter (int n)
     const float* knob = shared.lowpassknob.data();
     // A still ramp's first sample stands for the whole chunk.
     const bool still
-        = rampvalues (paramtable.specs[row::lowpass], livevalues.values[row::lowpass], shared.lowpassknob.data(), n);
+        = rampvalues (ramps.rows[row::lowpass], livevalues.values[row::lowpass], shared.lowpassknob.data(), n);
     for (int k = 0; k < (still ? 1 : n); ++k)
     {
         const float l = knob[k];
@@ -533,7 +533,7 @@ void TWNDLAudioProcessor::lowpassfilter (int n)
 void TWNDLAudioProcessor::outputstage (juce::AudioBuffer<float>& host, int start, int n, double latencytarget,
                                        float& levelsumlocal, int& levelcountlocal)
 {
-    auto& specs = paramtable.specs;
+    auto& specs = ramps.rows;
     auto& live = livevalues.values;
     auto& w = shared;
     bool reversing = false;

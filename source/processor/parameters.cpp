@@ -25,10 +25,9 @@ std::unique_ptr<juce::AudioParameterBool> boolparameter (const juce::String& id,
 
 std::array<TWNDLAudioProcessor::parameterentry, TWNDLAudioProcessor::parametercount> TWNDLAudioProcessor::parameterlist()
 {
-    const pluginparams rows;
     std::array<parameterentry, parametercount> list;
     for (int i = 0; i < presetvaluecount; ++i)
-        list[(size_t) i] = { rows.specs[(size_t) i].id, rows.specs[(size_t) i].defaultval };
+        list[(size_t) i] = { parameterrows[(size_t) i].id, parameterrows[(size_t) i].defaultval };
     list[holdindex] = { "hold", 0.0f };
     list[randomizeindex] = { "randomize", 0.0f };
     list[oversamplingindex] = { "oversampling", 1.0f };
@@ -37,8 +36,7 @@ std::array<TWNDLAudioProcessor::parameterentry, TWNDLAudioProcessor::parameterco
 
 juce::AudioProcessorValueTreeState::ParameterLayout TWNDLAudioProcessor::create_parameters()
 {
-    const pluginparams rows;
-    const auto& s = rows.specs;
+    const auto& s = parameterrows;
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (floatparameter (s[row::time], tolength, fromlength));

@@ -27,13 +27,6 @@ enum : int
 };
 } // namespace row
 
-// One program: a name and the twelve preset values in real units.
-struct pluginpreset
-{
-    juce::String name;
-    std::array<float, presetvaluecount> values { 0.32f, 0.0f, 0.15f, 0.5f, 0.0f, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.3f, 0.4f };
-};
-
 enum valuekinds : int
 {
     continuous = 0,
@@ -41,42 +34,72 @@ enum valuekinds : int
     toggle = 2
 };
 
-// One preset parameter: what it is, and the engine's linear ramp towards its newest value.
+// One preset parameter as the host, the texts and the programs know it. Constant.
 struct paramspec
 {
-    juce::String name;
-    juce::String id;
+    const char* id;
+    const char* name;
     float rangemin = 0.0f;
     float rangemax = 1.0f;
     float defaultval = 0.0f;
     int valuekind = continuous;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoother;
-    float ramptime = 0.0f;
+    float ramptime = 0.0f; // the engine's ramp towards a new value, in seconds; 0 takes a new value at once
 
-    float normalize (float real) const { return (real - rangemin) / (rangemax - rangemin); }
-    float denormalize (float normalized) const { return rangemin + normalized * (rangemax - rangemin); }
+    constexpr float normalize (float real) const { return (real - rangemin) / (rangemax - rangemin); }
+    constexpr float denormalize (float normalized) const { return rangemin + normalized * (rangemax - rangemin); }
 };
 
-// The description and smoothing state of the preset parameters, plus the two switches the engine follows.
-// The ramps and `holdvalue` belong to the audio thread. `oversamplingon` and `holdtarget` are set by the
-// parameter handler on whatever thread changed the parameter, so they are atomic.
-struct pluginparams
+// The twelve rows, in preset-row order. Any thread.
+inline constexpr std::array<paramspec, presetvaluecount> parameterrows { {
+    { "time", "Time (MS)", 0.0f, 1.0f, 0.32f, continuous, 0.001f },
+    { "sync", "Time (Eighth note)", 0.0f, 16.0f, 0.0f, stepped, 0.0f },
+    { "modamp", "Mod Amount", 0.0f, 1.0f, 0.15f, continuous, 0.001f },
+    { "modfreq", "Mod Frequency", 0.0f, 1.0f, 0.5f, continuous, 0.0f },
+    { "pingpong", "Ping Pong", -1.0f, 1.0f, 0.0f, continuous, 0.001f },
+    { "pingpostfeedback", "Ping Post Feedback", 0.0f, 1.0f, 1.0f, toggle, 0.001f },
+    { "feedback", "Feedback", 0.0f, 1.0f, 0.5f, continuous, 0.002f },
+    { "reverse", "Reverse", 0.0f, 1.0f, 0.0f, continuous, 0.002f },
+    { "chew", "Chew", 0.0f, 1.0f, 0.0f, continuous, 0.001f },
+    { "pitch", "Pitch", -24.0f, 24.0f, 0.0f, continuous, 0.0f },
+    { "lowpass", "Lowpass", 0.0f, 1.0f, 0.3f, continuous, 0.001f },
+    { "wet", "Dry/Wet", 0.0f, 1.0f, 0.4f, continuous, 0.002f },
+} };
+
+// The row with this id, or -1. Any thread.
+int findrow (const juce::String& id);
+
+// The rows' defaults, the values every program starts with.
+constexpr std::array<float, presetvaluecount> parameterdefaults()
 {
-    std::array<paramspec, presetvaluecount> specs;
-    std::atomic<bool> oversamplingon { true };
+    std::array<float, presetvaluecount> values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = parameterrows[i].defaultval;
+    return values;
+}
+
+// One program: a name and the twelve preset values in real units.
+struct pluginpreset
+{
+    juce::String name;
+    std::array<float, presetvaluecount> values = parameterdefaults();
+};
+
+using linearramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+// The engine's ramps: one per row towards its newest value, and the hold ramp with the hold state it runs from.
+// The audio thread's (and the preparing thread's, which never overlaps a block).
+struct parameterramps
+{
+    std::array<linearramp, presetvaluecount> rows;
+    linearramp hold;
     float holdvalue = 0.0f;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> holdsmooth;
+};
+
+// The two switches the engine follows, set by the parameter handler on whatever thread changed the parameter.
+// Any thread.
+struct parameterswitches
+{
+    std::atomic<bool> oversamplingon { true };
     // The newest hold state asked for (0 or 1); the hold ramp takes it as its target between blocks.
     std::atomic<float> holdtarget { 0.0f };
-
-    pluginparams();
-    pluginparams (const pluginparams& other);
-    pluginparams& operator= (const pluginparams& other);
-
-    // The row with this id, or -1.
-    int find (const juce::String& id) const;
-
-    // The rows' descriptions and the two switches, for another thread (the editor): a copy that reads nothing of
-    // the audio thread's ramps, which may be moving meanwhile.
-    pluginparams description() const;
 };

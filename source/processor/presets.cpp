@@ -52,5 +52,5 @@ void TWNDLAudioProcessor::set_preset (const juce::String& text, int index, char 
 
     if (index == programindex)
         for (int i = 0; i < presetvaluecount; ++i)
-            setnormalized (i, paramtable.specs[(size_t) i].normalize (programstore::get (program, i)));
+            setnormalized (i, parameterrows[(size_t) i].normalize (programstore::get (program, i)));
 }

@@ -31,23 +31,23 @@ TWNDLAudioProcessor::TWNDLAudioProcessor()
     for (size_t i = 0; i < programs.size(); ++i)
         programs[i].name = "Program " + juce::String ((int) i + 1);
 
-    for (size_t i = 0; i < paramtable.specs.size(); ++i)
+    for (size_t i = 0; i < parameterrows.size(); ++i)
     {
-        auto& rowinfo = paramtable.specs[i];
+        const auto& rowinfo = parameterrows[i];
         const float normalized = parameterobjects[i]->getValue();
         const float real = rowinfo.denormalize (normalized);
         livevalues.values[i] = real;
         if (rowinfo.ramptime > 0.0f)
-            rowinfo.smoother.setCurrentAndTargetValue (real);
+            ramps.rows[i].setCurrentAndTargetValue (real);
         listento (rowinfo.id);
     }
 
     const float hold = parameterobjects[holdindex]->getValue() > 0.5f ? 1.0f : 0.0f;
-    paramtable.holdvalue = hold;
-    paramtable.holdtarget = hold;
-    paramtable.holdsmooth.setCurrentAndTargetValue (hold);
-    paramtable.oversamplingon = parameterobjects[oversamplingindex]->getValue() > 0.5f;
-    oversamplingactive = paramtable.oversamplingon;
+    ramps.holdvalue = hold;
+    switches.holdtarget = hold;
+    ramps.hold.setCurrentAndTargetValue (hold);
+    switches.oversamplingon = parameterobjects[oversamplingindex]->getValue() > 0.5f;
+    oversamplingactive = switches.oversamplingon;
 
     for (size_t i = 0; i < parameterobjects.size(); ++i)
         routed[i] = parameterobjects[i]->convertFrom0to1 (parameterobjects[i]->getValue());
@@ -76,7 +76,7 @@ double TWNDLAudioProcessor::getTailLengthSeconds() const
     // From the parameters and the switches, which any thread may read; the engine's own values are the audio
     // thread's. The LFO lengthens the time by at most its depth.
     const auto real = [this] (int i) {
-        return (double) paramtable.specs[(size_t) i].denormalize (parameterobjects[(size_t) i]->getValue());
+        return (double) parameterrows[(size_t) i].denormalize (parameterobjects[(size_t) i]->getValue());
     };
     // A delay gliding down from a longer time still has to bring what it holds at that distance.
     const double base = std::max (delaytime::base (real (row::sync), hostbpm.load(), real (row::time)),
@@ -84,8 +84,8 @@ double TWNDLAudioProcessor::getTailLengthSeconds() const
     const double depth = delaymodulation::depth (real (row::modamp));
     const bool shifted = std::abs (real (row::pitch)) > 0.005;
     const double rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
-    const double gain = real (row::feedback) * tail::blockerpeak (paramtable.oversamplingon ? 2.0 * rate : rate);
-    return tail::seconds (base * (1.0 - depth) + depth, gain, paramtable.holdtarget.load() > 0.5f, shifted);
+    const double gain = real (row::feedback) * tail::blockerpeak (switches.oversamplingon ? 2.0 * rate : rate);
+    return tail::seconds (base * (1.0 - depth) + depth, gain, switches.holdtarget.load() > 0.5f, shifted);
 }
 
 bool TWNDLAudioProcessor::acceptsMidi() const
@@ -115,7 +115,7 @@ juce::AudioProcessorEditor* TWNDLAudioProcessor::createEditor()
     current.name = program.name;
     for (int i = 0; i < presetvaluecount; ++i)
         current.values[(size_t) i] = programstore::get (program, i);
-    return new TWNDLAudioProcessorEditor (*this, presetvaluecount, current, paramtable.description());
+    return new TWNDLAudioProcessorEditor (*this, presetvaluecount, current);
 }
 
 bool TWNDLAudioProcessor::supportsrate (double rate) const

@@ -126,7 +126,8 @@ public:
 
     // The current, smoothed value of each preset parameter in real units; the audio thread's own.
     pluginpreset livevalues;
-    pluginparams paramtable;
+    parameterramps ramps;
+    parameterswitches switches;
 
     std::array<std::atomic<bool>, presetvaluecount> glidefixed {};
     std::atomic<int> programindex { 0 };
@@ -171,7 +172,7 @@ public:
     bool firstblock = true;
     bool pitchbypassed = true;
     float lastpitch = 0.0f;
-    // The oversampling state the engine runs with; follows `paramtable.oversamplingon` between blocks.
+    // The oversampling state the engine runs with; follows `switches.oversamplingon` between blocks.
     bool oversamplingactive = true;
     // The output stage runs in passes over a chunk wherever that gives the same output; off, it goes sample by
     // sample throughout, the reference the passes are tested against.

@@ -100,7 +100,7 @@ int TWNDLAudioProcessor::loadedsound() const
     const auto& program = programs[(size_t) programindex.load()];
     for (int i = 0; i < presetvaluecount; ++i)
     {
-        const auto& spec = paramtable.specs[(size_t) i];
+        const auto& spec = parameterrows[(size_t) i];
         if (std::abs (programstore::get (program, i) - all[(size_t) index].values[(size_t) i])
             > 1e-6f * (spec.rangemax - spec.rangemin))
             return -1;
@@ -116,7 +116,7 @@ void TWNDLAudioProcessor::beginglide (const pluginpreset& previous)
     {
         // A switch during a glide continues from the values the glide has reached.
         if (! gliding || glidefixed[(size_t) j])
-            glidevalues[(size_t) j] = paramtable.specs[(size_t) j].normalize (programstore::get (previous, j));
+            glidevalues[(size_t) j] = parameterrows[(size_t) j].normalize (programstore::get (previous, j));
         glidefixed[(size_t) j] = false;
     }
 }
@@ -126,7 +126,7 @@ void TWNDLAudioProcessor::finishglide()
     const auto& next = programs[(size_t) programindex.load()];
     for (int l = 0; l < presetvaluecount; ++l)
     {
-        const auto& rowinfo = paramtable.specs[(size_t) l];
+        const auto& rowinfo = parameterrows[(size_t) l];
         if (rowinfo.valuekind != toggle)
             continue;
         glidefixed[(size_t) l] = true;
@@ -154,7 +154,7 @@ void TWNDLAudioProcessor::timerCallback()
     {
         if (glidefixed[(size_t) i])
             continue;
-        const auto& rowinfo = paramtable.specs[(size_t) i];
+        const auto& rowinfo = parameterrows[(size_t) i];
         const float target = rowinfo.normalize (programstore::get (program, i));
         auto& g = glidevalues[(size_t) i];
         g = last ? target : g + (target - g) * glidestep;

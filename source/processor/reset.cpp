@@ -23,7 +23,7 @@ void TWNDLAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     // loaded a state keeps it.
     if (sampleRate > 60000.0 && ! started && ! oversamplingchosen)
     {
-        paramtable.oversamplingon = false;
+        switches.oversamplingon = false;
         setnormalized (oversamplingindex, 0.0f);
     }
 
@@ -46,20 +46,20 @@ void TWNDLAudioProcessor::reseteverything()
 
     // No block runs while the engine is rebuilt, so pending changes and the switch are taken as they are now.
     takeparameterchanges();
-    oversamplingactive = paramtable.oversamplingon;
+    oversamplingactive = switches.oversamplingon;
     const int factor = oversamplingfactor();
 
     // Giving a ramp its length also lands it on its target. Chew's ramp advances at the work rate, inside the
     // oversampled part of the loop; every other ramp at the host rate.
     for (int r = 0; r < presetvaluecount; ++r)
     {
-        auto& rowinfo = paramtable.specs[(size_t) r];
+        const auto& rowinfo = parameterrows[(size_t) r];
         if (rowinfo.ramptime <= 0.0f)
             continue;
         const bool workrate = r == row::chew;
-        rowinfo.smoother.reset (workrate ? (double) factor * samplerate : (double) samplerate, rowinfo.ramptime);
+        ramps.rows[(size_t) r].reset (workrate ? (double) factor * samplerate : (double) samplerate, rowinfo.ramptime);
     }
-    paramtable.holdsmooth.reset ((double) samplerate, 0.002f);
+    ramps.hold.reset ((double) samplerate, 0.002f);
 
     // A host block, or the tap floor where the block is longer; the floor is what keeps the feedback tap behind
     // everything the chunk writes, whatever the block size and rate.
@@ -127,16 +127,16 @@ void TWNDLAudioProcessor::reset()
     if (! engineready)
         return;
     takeparameterchanges (true);
-    for (size_t i = 0; i < paramtable.specs.size(); ++i)
+    for (size_t i = 0; i < parameterrows.size(); ++i)
     {
-        auto& rowinfo = paramtable.specs[i];
-        if (rowinfo.ramptime <= 0.0f)
+        if (parameterrows[i].ramptime <= 0.0f)
             continue;
-        rowinfo.smoother.setCurrentAndTargetValue (rowinfo.smoother.getTargetValue());
-        livevalues.values[i] = rowinfo.smoother.getTargetValue();
+        auto& ramp = ramps.rows[i];
+        ramp.setCurrentAndTargetValue (ramp.getTargetValue());
+        livevalues.values[i] = ramp.getTargetValue();
     }
-    paramtable.holdvalue = paramtable.holdtarget.load();
-    paramtable.holdsmooth.setCurrentAndTargetValue (paramtable.holdvalue);
+    ramps.holdvalue = switches.holdtarget.load();
+    ramps.hold.setCurrentAndTargetValue (ramps.holdvalue);
     clearengine();
 }
 
@@ -154,8 +154,7 @@ void TWNDLAudioProcessor::setoversampling (bool on)
     oversamplingactive = on;
     const int factor = oversamplingfactor();
 
-    auto& chew = paramtable.specs[row::chew];
-    chew.smoother.reset ((double) factor * samplerate, chew.ramptime);
+    ramps.rows[row::chew].reset ((double) factor * samplerate, parameterrows[row::chew].ramptime);
     limiterdamp.samplerate = factor * samplerate;
     limiterattack = functions::dampendvalue::springfor (0.01, limiterdamp.samplerate);
     limiterrelease = functions::dampendvalue::springfor (0.1, limiterdamp.samplerate);

@@ -6,7 +6,7 @@
 
 int TWNDLAudioProcessor::indexof (const juce::String& id) const
 {
-    if (const int i = paramtable.find (id); i >= 0)
+    if (const int i = findrow (id); i >= 0)
         return i;
     if (id == "hold")
         return holdindex;
@@ -45,16 +45,16 @@ void TWNDLAudioProcessor::route (int index, float newValue)
     {
         // Switching hold on twice must not restart its ramp.
         const float h = newValue > 0.5f ? 1.0f : 0.0f;
-        if (juce::approximatelyEqual (h, paramtable.holdtarget.load()))
+        if (juce::approximatelyEqual (h, switches.holdtarget.load()))
             return;
-        paramtable.holdtarget = h;
+        switches.holdtarget = h;
         handover.post (parameterhandover::hold);
         return;
     }
 
     if (index == oversamplingindex)
     {
-        paramtable.oversamplingon = newValue > 0.5f;
+        switches.oversamplingon = newValue > 0.5f;
         handover.post (parameterhandover::oversampling);
         return;
     }
@@ -96,17 +96,18 @@ void TWNDLAudioProcessor::takeparameterchanges (bool atonce)
         if (! parameterhandover::has (flags, 1u << i))
             continue;
         const float v = handover.target (i);
-        auto& rowinfo = paramtable.specs[(size_t) i];
+        const auto& rowinfo = parameterrows[(size_t) i];
+        auto& ramp = ramps.rows[(size_t) i];
         if (atonce || parameterhandover::has (flags, 1u << (i + parameterhandover::snapshift)))
         {
             if (rowinfo.ramptime > 0.0f)
-                rowinfo.smoother.setCurrentAndTargetValue (v);
+                ramp.setCurrentAndTargetValue (v);
             livevalues.values[(size_t) i] = v;
         }
         else if (rowinfo.ramptime > 0.0f)
         {
-            if (! juce::approximatelyEqual (v, rowinfo.smoother.getTargetValue()))
-                rowinfo.smoother.setTargetValue (v);
+            if (! juce::approximatelyEqual (v, ramp.getTargetValue()))
+                ramp.setTargetValue (v);
         }
         else
         {
@@ -114,17 +115,17 @@ void TWNDLAudioProcessor::takeparameterchanges (bool atonce)
         }
     }
 
-    const float hold = paramtable.holdtarget.load();
+    const float hold = switches.holdtarget.load();
     if (parameterhandover::has (flags, parameterhandover::holdsnap)
         || (atonce && parameterhandover::has (flags, parameterhandover::hold)))
     {
-        paramtable.holdsmooth.setCurrentAndTargetValue (hold);
-        paramtable.holdvalue = hold;
+        ramps.hold.setCurrentAndTargetValue (hold);
+        ramps.holdvalue = hold;
     }
     else if (parameterhandover::has (flags, parameterhandover::hold)
-             && ! juce::approximatelyEqual (hold, paramtable.holdsmooth.getTargetValue()))
+             && ! juce::approximatelyEqual (hold, ramps.hold.getTargetValue()))
     {
-        paramtable.holdsmooth.setTargetValue (hold);
+        ramps.hold.setTargetValue (hold);
     }
 
     // Switching the ping-pong mode lines up the reverse cycles of all channels, taking them from the side the
@@ -136,5 +137,5 @@ void TWNDLAudioProcessor::takeparameterchanges (bool atonce)
     }
 
     if (parameterhandover::has (flags, parameterhandover::oversampling))
-        setoversampling (paramtable.oversamplingon);
+        setoversampling (switches.oversamplingon);
 }

@@ -20,8 +20,8 @@ void TWNDLAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::String text;
     text << line (juce::String (stateversion)) << line (juce::String (programindex.load()))
-         << line (textformat::exact (paramtable.holdtarget.load()))
-         << line (paramtable.oversamplingon ? "1" : "0");
+         << line (textformat::exact (switches.holdtarget.load()))
+         << line (switches.oversamplingon ? "1" : "0");
     for (const auto& program : programs)
     {
         text << line (program.name);
@@ -65,7 +65,7 @@ bool TWNDLAudioProcessor::loadstate (const void* data, int size)
             current[p].values[(size_t) i] = programstore::get (programs[p], i);
     }
     juce::String failure;
-    const auto snapshot = statereader::read (state, current, paramtable, failure);
+    const auto snapshot = statereader::read (state, current, failure);
     if (! snapshot)
         return fail (failure);
 
@@ -83,13 +83,13 @@ bool TWNDLAudioProcessor::loadstate (const void* data, int size)
     const auto& program = programs[(size_t) programindex.load()];
     for (int i = 0; i < presetvaluecount; ++i)
     {
-        const auto& rowinfo = paramtable.specs[(size_t) i];
+        const auto& rowinfo = parameterrows[(size_t) i];
         setnormalized (i, rowinfo.normalize (programstore::get (program, i)));
         snaprow (i, rowinfo.denormalize (parameterobjects[(size_t) i]->getValue()));
     }
 
     setnormalized (holdindex, snapshot->hold);
-    paramtable.holdtarget = snapshot->hold;
+    switches.holdtarget = snapshot->hold;
     snaphold();
     setnormalized (oversamplingindex, snapshot->oversampling ? 1.0f : 0.0f);
     // Whenever the host restores it, a session starts from its own values, not from a glide out of the last ones.

@@ -67,13 +67,13 @@ statereader::statetext statereader::textof (const void* data, int size)
 
 std::optional<statereader::snapshot> statereader::read (const statetext& state,
                                                         const std::array<pluginpreset, programcount>& programs,
-                                                        const pluginparams& rows, juce::String& failure)
+                                                        juce::String& failure)
 {
     snapshot s;
     s.programs = programs;
     linereader lines (state);
     const auto value = [&] (int row) {
-        const auto& r = rows.specs[(size_t) row];
+        const auto& r = parameterrows[(size_t) row];
         return juce::jlimit (r.rangemin, r.rangemax, lines.number());
     };
     try

@@ -39,5 +39,5 @@ struct snapshot
 // outside a row's range are limited to it. Nothing, with what is wrong in `failure`, when a line is missing, cut
 // short or not a number, or the current program is none of the twenty.
 std::optional<snapshot> read (const statetext& state, const std::array<pluginpreset, programcount>& programs,
-                              const pluginparams& rows, juce::String& failure);
+                              juce::String& failure);
 } // namespace statereader

@@ -91,18 +91,18 @@ TEST (parameters, host_sees_the_fifteen_in_order)
 TEST (parameters, preset_rows_describe_the_same_parameters)
 {
     processorfixture f;
-    const auto& specs = f.processor->paramtable.specs;
+    const auto& specs = parameterrows;
     for (const auto& e : table)
     {
         if (e.row < 0)
         {
-            EXPECT_LT (f.processor->paramtable.find (e.id), 0) << e.id;
+            EXPECT_LT (findrow (e.id), 0) << e.id;
             continue;
         }
         SCOPED_TRACE (e.id);
         const auto& s = specs[(size_t) e.row];
-        EXPECT_EQ (f.processor->paramtable.find (e.id), e.row);
-        EXPECT_EQ (s.name, e.name);
+        EXPECT_EQ (findrow (e.id), e.row);
+        EXPECT_EQ (juce::String (s.name), e.name);
         EXPECT_EQ (s.rangemin, e.lo);
         EXPECT_EQ (s.rangemax, e.hi);
         EXPECT_EQ (s.defaultval, e.defaultreal);
@@ -111,17 +111,17 @@ TEST (parameters, preset_rows_describe_the_same_parameters)
         EXPECT_EQ (f.processor->livevalues.values[(size_t) e.row], e.defaultreal);
         if (s.ramptime > 0)
         {
-            EXPECT_EQ (s.smoother.getCurrentValue(), e.defaultreal);
+            EXPECT_EQ (f.processor->ramps.rows[(size_t) e.row].getCurrentValue(), e.defaultreal);
         }
     }
-    EXPECT_TRUE (f.processor->paramtable.oversamplingon);
-    EXPECT_EQ (f.processor->paramtable.holdvalue, 0.0f);
+    EXPECT_TRUE (f.processor->switches.oversamplingon);
+    EXPECT_EQ (f.processor->ramps.holdvalue, 0.0f);
 }
 
 TEST (parameters, normalisation_matches_the_rows)
 {
     processorfixture f;
-    for (const auto& s : f.processor->paramtable.specs)
+    for (const auto& s : parameterrows)
     {
         auto& p = f.parameter (s.id);
         for (float n : { 0.0f, 0.25f, 0.5f, 1.0f })

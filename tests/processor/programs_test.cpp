@@ -152,7 +152,7 @@ TEST (randomize, proportions)
         pingkept += std::abs (v[row::pingpong] + 0.123f) < 1e-6f;
         for (int i = 0; i < 12; ++i)
         {
-            const auto& rowinfo = p.paramtable.specs[(size_t) i];
+            const auto& rowinfo = parameterrows[(size_t) i];
             ASSERT_GE (v[(size_t) i], rowinfo.rangemin);
             ASSERT_LE (v[(size_t) i], rowinfo.rangemax);
         }

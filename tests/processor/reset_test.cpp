@@ -53,7 +53,7 @@ TEST (reset, a_fresh_instance_at_a_high_rate_starts_without_oversampling)
         processorfixture f;
         f.prepare (c.rate, 512, 2);
         EXPECT_EQ (f.real ("oversampling") > 0.5f, c.oversampling) << c.rate;
-        EXPECT_EQ (f.processor->paramtable.oversamplingon.load(), c.oversampling) << c.rate;
+        EXPECT_EQ (f.processor->switches.oversamplingon.load(), c.oversampling) << c.rate;
     }
 
     // A setting someone made before the first preparation is kept too.
@@ -99,7 +99,7 @@ TEST (reset, hold_ramps_over_two_milliseconds)
     f.silence (2, 512);
     f.set ("hold", 1.0f);
     f.processor->takeparameterchanges();
-    auto& hold = f.processor->paramtable.holdsmooth;
+    auto& hold = f.processor->ramps.hold;
     int steps = 0;
     while (hold.isSmoothing())
     {

@@ -26,7 +26,7 @@ struct routing : processorfixture, testing::Test
 TEST_F (routing, ramped_rows_get_a_target_at_the_next_block)
 {
     set ("feedback", 0.9f);
-    auto& smoother = p().paramtable.specs[row::feedback].smoother;
+    auto& smoother = p().ramps.rows[row::feedback];
     EXPECT_EQ (smoother.getTargetValue(), 0.5f) << "nothing reaches the engine in the middle of a block";
 
     p().takeparameterchanges();
@@ -54,7 +54,7 @@ TEST_F (routing, unramped_rows_move_their_live_value_at_once)
 
 TEST_F (routing, hold_twice_starts_one_ramp)
 {
-    auto& hold = p().paramtable.holdsmooth;
+    auto& hold = p().ramps.hold;
     set ("hold", 1.0f);
     p().takeparameterchanges();
     ASSERT_TRUE (hold.isSmoothing());
@@ -73,7 +73,7 @@ TEST_F (routing, hold_twice_starts_one_ramp)
         hold.getNextValue();
     EXPECT_LT (hold.getCurrentValue(), 1.0f);
     EXPECT_EQ (hold.getNextValue(), 1.0f);
-    EXPECT_EQ (p().paramtable.holdtarget, 1.0f);
+    EXPECT_EQ (p().switches.holdtarget, 1.0f);
 }
 
 TEST_F (routing, changes_outside_a_glide_edit_the_current_program)
@@ -108,7 +108,7 @@ TEST_F (routing, oversampling_switch_lands_between_blocks)
     EXPECT_EQ (p().limiterdamp.samplerate, 88200);
 
     set ("oversampling", 0.0f);
-    EXPECT_FALSE (p().paramtable.oversamplingon);
+    EXPECT_FALSE (p().switches.oversamplingon);
     EXPECT_TRUE (p().oversamplingactive) << "the running block keeps its rate";
 
     silence (2, 32);
@@ -191,7 +191,7 @@ TEST_F (routing, a_host_value_taken_without_announcement_acts_once)
 {
     // A CLAP host's value is handed to the processor on the audio thread and announced to the listeners later, on
     // the main thread.
-    auto& smoother = p().paramtable.specs[row::time].smoother;
+    auto& smoother = p().ramps.rows[row::time];
     const float before = real ("time");
     p().sethostvalue (row::time, 0.8f);
     EXPECT_FLOAT_EQ (real ("time"), 0.8f);
