@@ -100,9 +100,9 @@ int TWNDLAudioProcessor::loadedsound() const
     const auto& program = programs[(size_t) programindex.load()];
     for (int i = 0; i < presetvaluecount; ++i)
     {
-        const auto& spec = parameterrows[(size_t) i];
+        const auto& rowinfo = parameterrows[(size_t) i];
         if (std::abs (programstore::get (program, i) - all[(size_t) index].values[(size_t) i])
-            > 1e-6f * (spec.rangemax - spec.rangemin))
+            > 1e-6f * (rowinfo.rangemax - rowinfo.rangemin))
             return -1;
     }
     return index;

@@ -151,8 +151,8 @@ measures measure (const sound& s, double bpm)
     // The echoes of a pluck, their pitch and their envelope.
     {
         auto p = playing (s, true);
-        const auto out = render::run (*p, pluck(), rate, 512, 8.0, {}, bpm).output;
         const auto in = pluck();
+        const auto out = render::run (*p, in, rate, 512, 8.0, {}, bpm).output;
         const float threshold = level * 0.01f; // -40 dB under the pluck
         const int heard = onsets (in.getReadPointer (0), in.getNumSamples(), threshold).front();
         for (int c = 0; c < 2; ++c)

@@ -9,6 +9,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -52,6 +53,14 @@ void tile (juce::Graphics& g, const juce::AudioBuffer<float>& out, int x0, int y
     const int hop = out.getNumSamples() / tilewidth;
     std::vector<float> peakleft (tilewidth), peakright (tilewidth);
     juce::Image picture (juce::Image::RGB, tilewidth, tileheight, false);
+    // Each row the loudest bin of its stretch of the log-frequency axis, low notes at the foot.
+    std::array<int, tileheight> from {}, to {};
+    for (int y = 0; y < tileheight; ++y)
+    {
+        const auto frequency = [] (double row) { return highest * std::pow (lowest / highest, row / tileheight); };
+        from[(size_t) y] = std::max (1, (int) (frequency (y + 1) * size / rate));
+        to[(size_t) y] = std::max (from[(size_t) y], (int) (frequency (y) * size / rate));
+    }
     for (int x = 0; x < tilewidth; ++x)
     {
         const int start = x * hop;
@@ -62,12 +71,8 @@ void tile (juce::Graphics& g, const juce::AudioBuffer<float>& out, int x0, int y
         fft.performFrequencyOnlyForwardTransform (data.data());
         for (int y = 0; y < tileheight; ++y)
         {
-            // Each row the loudest bin of its stretch of the log-frequency axis, low notes at the foot.
-            const auto frequency = [] (double row) { return highest * std::pow (lowest / highest, row / tileheight); };
-            const int from = std::max (1, (int) (frequency (y + 1) * size / rate));
-            const int to = std::max (from, (int) (frequency (y) * size / rate));
             float loudest = 0.0f;
-            for (int bin = from; bin <= to; ++bin)
+            for (int bin = from[(size_t) y]; bin <= to[(size_t) y]; ++bin)
                 loudest = std::max (loudest, data[(size_t) bin]);
             const double db = 20.0 * std::log10 (loudest / (0.25 * size) + 1e-12);
             picture.setPixelAt (x, y, heat ((db + 84.0) / 78.0));
