@@ -47,13 +47,14 @@ groups+=($!)
 ports=""
 for _ in $(seq 150); do
     ports="$(jack_lsp | grep -i '^TWNDL' || true)"
-    [ -n "$ports" ] && break
+    # JACK shows the inputs a moment before the outputs: wait for both.
+    echo "$ports" | grep -qi ':in' && echo "$ports" | grep -qi ':out' && break
     sleep 0.1
 done
-if [ -z "$ports" ]; then
+if ! { echo "$ports" | grep -qi ':in' && echo "$ports" | grep -qi ':out'; }; then
     jack_lsp
     cat "$work/app.log"
-    echo "the app registered no JACK ports"
+    echo "the app did not register both its JACK inputs and outputs"
     exit 1
 fi
 echo "the app's ports:"
@@ -65,8 +66,8 @@ echo "$ports"
 stdbuf -oL jack_iodelay > "$work/iodelay.log" 2>&1 &
 pids+=($!)
 sleep 0.5
-input="$(echo "$ports" | grep -i 'in' | head -1)"
-output="$(echo "$ports" | grep -i 'out' | head -1)"
+input="$(echo "$ports" | grep -i ':in' | head -1)"
+output="$(echo "$ports" | grep -i ':out' | head -1)"
 jack_connect jack_delay:out "$input"
 jack_connect "$output" jack_delay:in
 for _ in $(seq 50); do
