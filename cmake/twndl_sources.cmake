@@ -1,26 +1,40 @@
+# The delay engine: plain classes that need no plug-in shell, so its tests and benchmarks build without one.
+set(TWNDL_ENGINE_SOURCES
+    source/engine/delayengine.cpp
+    source/engine/delaytimes.cpp
+    source/engine/feedbacktap.cpp
+    source/engine/condition.cpp
+    source/engine/shiftloop.cpp
+    source/engine/lowpassfilter.cpp
+    source/engine/outputstage.cpp
+    source/engine/reversed.cpp
+    source/engine/oversampler.cpp
+    source/engine/pitchstage.cpp
+    source/engine/transposer.cpp
+    source/engine/chewwide.cpp
+    source/engine/functions/powertables.cpp)
+
 # The plug-in's own sources, shared by the plug-in build and the fuzz build.
 set(TWNDL_SOURCES
     source/wavekiln/wavekiln_dsp.cpp
     source/state/textformat.cpp
     source/state/converters.cpp
-    source/processor/pluginparams.cpp
+    source/state/parameterrows.cpp
     source/processor/parameters.cpp
     source/processor/processor.cpp
     source/processor/routing.cpp
     source/processor/randomize.cpp
+    source/state/randomize.cpp
     source/processor/programs.cpp
     source/processor/state.cpp
     source/state/statereader.cpp
+    source/state/statewriter.cpp
     source/processor/presets.cpp
     source/state/presettext.cpp
     source/state/sounds.cpp
     source/processor/reset.cpp
-    source/engine/oversampler.cpp
-    source/engine/pitchstage.cpp
-    source/engine/transposer.cpp
     source/processor/block.cpp
-    source/engine/chewwide.cpp
-    source/engine/functions/powertables.cpp
+    ${TWNDL_ENGINE_SOURCES}
     source/wavekiln/wavekiln_gui.cpp
     source/wavekiln/wavekiln_scale.cpp
     source/wavekiln/wavekiln_x11.cpp
@@ -133,4 +147,26 @@ function(twndl_add_instrumented_core target)
             PkgConfig::SOUNDTOUCH
             PkgConfig::TWNDL_IMAGES)
     set(${target}_SOURCES ${sources} PARENT_SCOPE)
+endfunction()
+
+# The engine on its own, with the JUCE modules it needs (core, audio basics, dsp and what dsp depends on) and none
+# of the plug-in shell's: what the engine's tests and benchmarks link. `target` sees the engine's headers and
+# JUCE's; the modules are compiled once, into `target`_code. After the plug-in's target, whose options (warnings,
+# the four-lane chew stage) the same source files keep.
+function(twndl_add_engine target)
+    set(sources ${TWNDL_ENGINE_SOURCES})
+    list(TRANSFORM sources PREPEND ${CMAKE_SOURCE_DIR}/)
+    add_library(${target}_code STATIC ${sources})
+    target_include_directories(${target}_code PUBLIC ${CMAKE_SOURCE_DIR}/source)
+    target_compile_definitions(${target}_code PUBLIC ${TWNDL_JUCE_DEFINITIONS})
+    target_link_libraries(${target}_code
+        PRIVATE
+            juce::juce_dsp
+            juce::juce_recommended_config_flags
+        PUBLIC
+            PkgConfig::SOUNDTOUCH)
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE ${target}_code)
+    target_include_directories(${target} INTERFACE $<TARGET_PROPERTY:${target}_code,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} INTERFACE $<TARGET_PROPERTY:${target}_code,COMPILE_DEFINITIONS>)
 endfunction()

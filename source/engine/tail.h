@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/delaytime.h"
+#include "state/parameterrows.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -56,5 +58,17 @@ inline double seconds (double t, double gain, bool held, bool shifted)
     const double further = gain > 0.0 ? std::ceil (std::log (floor / crest) / std::log (gain)) : 0.0;
     const double s = period * (further + 2.0) + ringing;
     return s <= longest ? s : endless;
+}
+// The tail of a setting: the rows' values in real units, the host's tempo for synced times, the longest time a
+// delay is still gliding down from, the host rate and the oversampling and hold switches. The LFO lengthens the
+// time by at most its depth; a delay gliding down from a longer time still has to bring what it holds there.
+inline double ofsetting (const std::array<float, presetvaluecount>& v, double bpm, double glided, double rate,
+                         bool oversampling, bool held)
+{
+    const double base = std::max (delaytime::base (v[row::sync], bpm, v[row::time]), glided);
+    const double depth = delaymodulation::depth (v[row::modamp]);
+    const bool shifted = std::abs (v[row::pitch]) > 0.005;
+    const double gain = v[row::feedback] * blockerpeak (oversampling ? 2.0 * rate : rate);
+    return seconds (base * (1.0 - depth) + depth, gain, held, shifted);
 }
 } // namespace tail

@@ -136,7 +136,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
         return nullptr;
 
     const auto mapped = [map] (const char* uri) { return map->map (map->handle, uri); };
-    const auto list = TWNDLAudioProcessor::parameterlist();
+    const auto list = hostparameters::list;
     for (size_t i = 0; i < list.size(); ++i)
     {
         self->urids[i] = mapped ((juce::String (JucePlugin_LV2URI ":") + list[i].id).toRawUTF8());

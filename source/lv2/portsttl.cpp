@@ -70,7 +70,7 @@ bool describeports (const char* libraryPath)
         return fail ("JUCE's ports are not the ones expected in " + dsp.getFullPathName());
 
     const std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-    const auto list = TWNDLAudioProcessor::parameterlist();
+    const auto list = hostparameters::list;
     const auto& parameters = processor->getParameters();
     if (parameters.size() != parametercount)
         return fail ("the processor has " + juce::String (parameters.size()) + " parameters");

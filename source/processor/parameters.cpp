@@ -23,17 +23,6 @@ std::unique_ptr<juce::AudioParameterBool> boolparameter (const juce::String& id,
 }
 } // namespace
 
-std::array<TWNDLAudioProcessor::parameterentry, TWNDLAudioProcessor::parametercount> TWNDLAudioProcessor::parameterlist()
-{
-    std::array<parameterentry, parametercount> list;
-    for (int i = 0; i < presetvaluecount; ++i)
-        list[(size_t) i] = { parameterrows[(size_t) i].id, parameterrows[(size_t) i].defaultval };
-    list[holdindex] = { "hold", 0.0f };
-    list[randomizeindex] = { "randomize", 0.0f };
-    list[oversamplingindex] = { "oversampling", 1.0f };
-    return list;
-}
-
 juce::AudioProcessorValueTreeState::ParameterLayout TWNDLAudioProcessor::create_parameters()
 {
     const auto& s = parameterrows;
@@ -55,14 +44,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout TWNDLAudioProcessor::create_
     layout.add (floatparameter (s[row::pitch], topitch, frompitch));
     layout.add (floatparameter (s[row::lowpass], tocutoff, fromcutoff));
     layout.add (floatparameter (s[row::wet], tonormalized, fromnormalized));
-    const auto list = parameterlist();
-    const auto switchparameter = [&] (int index, const char* name) {
-        const auto& entry = list[(size_t) index];
-        return boolparameter (entry.id, name, entry.defaultvalue > 0.5f, tobool, frombool);
-    };
-    layout.add (switchparameter (holdindex, "Hold"));
-    layout.add (switchparameter (randomizeindex, "Randomize"));
-    layout.add (switchparameter (oversamplingindex, "Over-Sampling"));
+    for (const int index : { holdindex, randomizeindex, oversamplingindex })
+    {
+        const auto& entry = hostparameters::list[(size_t) index];
+        layout.add (boolparameter (entry.id, entry.name, entry.defaultvalue > 0.5f, tobool, frombool));
+    }
     return layout;
 }
 

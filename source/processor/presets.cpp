@@ -2,8 +2,7 @@
 
 #include "state/presettext.h"
 #include "state/programstore.h"
-#include "state/textformat.h"
-
+#include "state/statewriter.h"
 
 // A program as one line of text: the state version, then the twelve values in row order, each followed by the
 // separator. The editor copies and pastes these through the clipboard, also between instances.
@@ -20,11 +19,7 @@ juce::String TWNDLAudioProcessor::get_preset (int index, char separator)
 {
     if (! validprogram (index))
         return {};
-    const juce::String sep = juce::String::charToString ((juce::juce_wchar) (unsigned char) separator);
-    juce::String text = juce::String (stateversion) + sep;
-    for (int i = 0; i < presetvaluecount; ++i)
-        text += textformat::exact (programstore::get (programs[(size_t) index], i)) + sep;
-    return text;
+    return presettext::write (programstore::valuesof (programs[(size_t) index]), separator, statewriter::version);
 }
 
 void TWNDLAudioProcessor::set_preset (const juce::String& text, int index, char separator, bool report)

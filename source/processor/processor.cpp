@@ -6,11 +6,6 @@
 
 #include <cmath>
 
-namespace
-{
-const juce::StringArray switchids { "hold", "oversampling", "randomize" };
-} // namespace
-
 juce::AudioProcessor::BusesProperties TWNDLAudioProcessor::buses()
 {
     return BusesProperties()
@@ -33,27 +28,20 @@ TWNDLAudioProcessor::TWNDLAudioProcessor()
 
     for (size_t i = 0; i < parameterrows.size(); ++i)
     {
-        const auto& rowinfo = parameterrows[i];
-        const float normalized = parameterobjects[i]->getValue();
-        const float real = rowinfo.denormalize (normalized);
-        livevalues.values[i] = real;
-        if (rowinfo.ramptime > 0.0f)
-            ramps.rows[i].setCurrentAndTargetValue (real);
-        listento (rowinfo.id);
+        engine.settarget ((int) i, parameterrows[i].denormalize (parameterobjects[i]->getValue()), true);
+        listento (parameterrows[i].id);
     }
 
     const float hold = parameterobjects[holdindex]->getValue() > 0.5f ? 1.0f : 0.0f;
-    ramps.holdvalue = hold;
     switches.holdtarget = hold;
-    ramps.hold.setCurrentAndTargetValue (hold);
+    engine.sethold (hold, true);
     switches.oversamplingon = parameterobjects[oversamplingindex]->getValue() > 0.5f;
-    oversamplingactive = switches.oversamplingon;
 
     for (size_t i = 0; i < parameterobjects.size(); ++i)
         routed[i] = parameterobjects[i]->convertFrom0to1 (parameterobjects[i]->getValue());
 
-    for (const auto& id : switchids)
-        listento (id);
+    for (const int index : { holdindex, oversamplingindex, randomizeindex })
+        listento (hostparameters::list[(size_t) index].id);
 }
 
 TWNDLAudioProcessor::~TWNDLAudioProcessor()
@@ -74,18 +62,13 @@ void TWNDLAudioProcessor::releaseResources()
 double TWNDLAudioProcessor::getTailLengthSeconds() const
 {
     // From the parameters and the switches, which any thread may read; the engine's own values are the audio
-    // thread's. The LFO lengthens the time by at most its depth.
-    const auto real = [this] (int i) {
-        return (double) parameterrows[(size_t) i].denormalize (parameterobjects[(size_t) i]->getValue());
-    };
-    // A delay gliding down from a longer time still has to bring what it holds at that distance.
-    const double base = std::max (delaytime::base (real (row::sync), hostbpm.load(), real (row::time)),
-                                  (double) glidedtime.load());
-    const double depth = delaymodulation::depth (real (row::modamp));
-    const bool shifted = std::abs (real (row::pitch)) > 0.005;
+    // thread's.
+    std::array<float, presetvaluecount> values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = parameterrows[i].denormalize (parameterobjects[i]->getValue());
     const double rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
-    const double gain = real (row::feedback) * tail::blockerpeak (switches.oversamplingon ? 2.0 * rate : rate);
-    return tail::seconds (base * (1.0 - depth) + depth, gain, switches.holdtarget.load() > 0.5f, shifted);
+    return tail::ofsetting (values, hostbpm.load(), glidedtime.load(), rate, switches.oversamplingon,
+                            switches.holdtarget.load() > 0.5f);
 }
 
 bool TWNDLAudioProcessor::acceptsMidi() const
@@ -110,12 +93,8 @@ bool TWNDLAudioProcessor::hasEditor() const
 
 juce::AudioProcessorEditor* TWNDLAudioProcessor::createEditor()
 {
-    pluginpreset current;
-    const auto& program = programs[(size_t) programindex.load()];
-    current.name = program.name;
-    for (int i = 0; i < presetvaluecount; ++i)
-        current.values[(size_t) i] = programstore::get (program, i);
-    return new TWNDLAudioProcessorEditor (*this, presetvaluecount, current);
+    return new TWNDLAudioProcessorEditor (*this, presetvaluecount,
+                                          programstore::copyof (programs[(size_t) programindex.load()]));
 }
 
 bool TWNDLAudioProcessor::supportsrate (double rate) const

@@ -1,26 +1,17 @@
 #pragma once
 
-#include "engine/functions/functions.h"
-#include "engine/chew.h"
-#include "engine/delayline.h"
-#include "engine/delaytime.h"
+#include "engine/delayengine.h"
 #include "processor/handover.h"
-#include "engine/lowpass.h"
-#include "engine/subsonic.h"
-#include "processor/messagethreadtask.h"
-#include "engine/oversampler.h"
-#include "engine/pitchstage.h"
 #include "processor/pluginparams.h"
+#include "state/hostparameters.h"
 #include "wavekiln/wavekiln.h"
+#include "wavekiln/wavekiln_messagetask.h"
 
 #include <clapadapter/extendedprocessor.h>
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
 #include <optional>
-#include <vector>
 
 // The object a host creates for each instance of the plug-in: identity, buses, the fifteen parameters, the twenty
 // programs, and the delay engine that runs on the audio thread.
@@ -79,30 +70,17 @@ public:
     int loadedsound() const;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout create_parameters(); // any
-    // The engine sized and cleared for the rate, block and channels: prepareToPlay's thread, or the audio thread
-    // when a block brings another channel count (the one place it allocates).
+    // The engine sized and cleared for the rate, block and channels, pending parameter changes left for the next
+    // block: prepareToPlay's thread, or the audio thread when a block brings another channel count (the one place
+    // it allocates).
     void reseteverything();
-    // The loop's work rate for the oversampling switch. Audio, between chunks (or within reseteverything).
-    void setoversampling (bool on);
-    // The engine back to silence at its present size: lines, loop, shifter and filters emptied, the delay times
-    // landing on their targets with the next block. Allocates nothing. Audio, between blocks.
-    void clearengine();
     void randomize(); // message
 
     // Host order: the twelve preset rows first, then the three switches.
-    static constexpr int holdindex = presetvaluecount;
-    static constexpr int randomizeindex = presetvaluecount + 1;
-    static constexpr int oversamplingindex = presetvaluecount + 2;
-    static constexpr int parametercount = presetvaluecount + 3;
-
-    // Each parameter's id and default (in real units), in host order, without building a processor: what a
-    // format's description of the plug-in lists.
-    struct parameterentry
-    {
-        juce::String id;
-        float defaultvalue;
-    };
-    static std::array<parameterentry, parametercount> parameterlist(); // any
+    static constexpr int holdindex = hostparameters::hold;
+    static constexpr int randomizeindex = hostparameters::randomize;
+    static constexpr int oversamplingindex = hostparameters::oversampling;
+    static constexpr int parametercount = hostparameters::count;
 
     // Sets a parameter (by host index) from the plug-in's side, so that host, editor and engine all follow.
     // Message.
@@ -111,7 +89,7 @@ public:
     // The host-visible parameters.
     juce::AudioProcessorValueTreeState paramtree;
 
-    // Read-outs the engine publishes for the editor.
+    // The engine's read-outs, published by each block for the editor and the host.
     std::atomic<float> levelsum { 0.0f };
     std::atomic<int> levelcount { 0 };
     std::atomic<float> modoffset { 0.0f };
@@ -121,12 +99,7 @@ public:
     // is on its target: the repeats it holds still come that late, whatever the knob says now.
     std::atomic<float> glidedtime { 0.0f };
 
-    const int stateversion = 1;
-    const int valuecount = presetvaluecount;
 
-    // The current, smoothed value of each preset parameter in real units; the audio thread's own.
-    pluginpreset livevalues;
-    parameterramps ramps;
     parameterswitches switches;
 
     std::array<std::atomic<bool>, presetvaluecount> glidefixed {};
@@ -164,46 +137,12 @@ public:
     // Someone (a host, the editor, a state) has set the oversampling switch: a high rate no longer turns it off.
     std::atomic<bool> oversamplingchosen { false };
 
-    // Engine state, owned by the audio thread (and by prepareToPlay, which never overlaps a block).
+    // The delay engine and the layout it was last prepared for; the audio thread's (and prepareToPlay's, which
+    // never overlaps a block).
+    delayengine engine;
     int channelcount = 0;
     int blocksize = 0;
     int samplerate = 44100;
-    int maxchunk = 0;
-    bool firstblock = true;
-    bool pitchbypassed = true;
-    float lastpitch = 0.0f;
-    // The oversampling state the engine runs with; follows `switches.oversamplingon` between blocks.
-    bool oversamplingactive = true;
-    // The output stage runs in passes over a chunk wherever that gives the same output; off, it goes sample by
-    // sample throughout, the reference the passes are tested against.
-    bool outputpasses = true;
-    // Whether the chew stage runs four samples per instruction, asked of the processor once.
-    const bool widelanes = chew::haswidelanes();
-
-    delayline delay;
-    juce::AudioBuffer<float> timebuffer;
-    juce::AudioBuffer<float> feedbackbuffer;
-    std::vector<float*> channelpointers;
-    halfbandoversampler oversampler;
-    pitchstage pitch;
-    delaymodulation lfo;
-    chew chewstage;
-    lowpass lowpassstage;
-    subsonic subsonicstage;
-
-    functions::dampendvalue timedamp;
-    functions::dampendvalue postdamp;
-    functions::dampendvalue moddamp;
-    functions::dampendvalue limiterdamp;
-    // The limiter's two springs (falling fast, recovering slowly), worked out when its rate changes.
-    functions::dampendvalue::spring limiterattack, limiterrelease;
-    functions::dampendvalue latencydamp;
-    dc_filter dcfilter;
-    std::vector<double> lowpassstate;
-    std::vector<int> reversecounter;
-    // Each channel's place across the set (for ping-pong), and its last scaled time with the glide target it
-    // gave, so the target is worked out again only when the time moves.
-    std::vector<double> channelposition, lastscaled, lasttarget;
 
     juce::Random rng;
     // Randomizing asked for by the `randomize` switch, done on the message thread.
@@ -231,78 +170,8 @@ private:
     // thread and announced to the listeners later, on the main thread) acts once.
     std::array<std::atomic<float>, parametercount> routed {};
 
-    int oversamplingfactor() const noexcept { return oversamplingactive ? 2 : 1; }
-
-    // The stages of one chunk of the block; see block.cpp.
+    // The host's tempo for this block, published for the editor; `storedtempo` where the host gives none.
     double blocktempo (double storedtempo);
-    void delaytimes (int n);
-    void feedbacktap (juce::AudioBuffer<float>& host, int start, int n, double latencytarget);
-    void condition (float* const* block, int length);
-    void lowpassfilter (int n);
-    void outputstage (juce::AudioBuffer<float>& host, int start, int n, double latencytarget, float& levelsumlocal,
-                      int& levelcountlocal);
-    double reverseread (const float* line, int& counter, int writeposition, double t, double e);
-    // Stage g: m frames of the loop at the shifter's rate through the shifter, or, where the bypass just changed,
-    // the crossfade between its output and the plain signal.
-    void shiftloop (float* const* x, int m, bool bypass);
-    // Around a jump of the compensation, each tap dips out over 5 ms at its old distance and back in at the new
-    // one: it holds the old distance in the dip's first half (in `latency`, for the chunk's n samples), and gives
-    // its gain at sample k of the chunk; `stepdip` moves the dip on by the chunk.
-    int diphalf() const noexcept { return std::max (1, samplerate / 200); }
-    void holddip (size_t lane, double* latency, int n) const;
-    double dipgain (size_t lane, int k) const;
-    void stepdip (size_t lane, int n) { dip[lane] = std::max (0, dip[lane] - n); }
-    void forwardtaps (int ch, int n, double target, double& position, double& velocity);
-    bool reversedpasses (int ch, int n, float* out, double target, double& position, double& velocity);
-
-    // Per-sample values a stage shares between its channels, one entry per chunk sample.
-    struct chunkwork
-    {
-        std::vector<double> base, depth, offset, latency, reverse, reversegain, forwardgain, wetgain, drygain, pole;
-        std::vector<float> pingpong, post, feedback, hold, chew;
-        std::vector<double> chewdeadzone, chewexponent;
-        // One channel's scratch: its glide, its tap positions and what the taps read; for the reversed reader, its
-        // offsets behind the write position, where it reads and what it reads, and the samples of its crossfades
-        // with where and what their second reads read.
-        std::vector<double> glide, backoffset, backvalue;
-        std::vector<float> where, tap, backwhere, backtap, fadewhere, fadetap;
-        std::vector<int> fades;
-        // Knob ramps of a chunk.
-        std::vector<float> time, amount, reverseknob, wetknob, lowpassknob;
-
-        void resize (int n)
-        {
-            for (auto* v : { &glide, &backoffset, &backvalue })
-                v->assign ((size_t) n, 0.0);
-            for (auto* v : { &where, &tap, &backwhere, &backtap, &fadewhere, &fadetap })
-                v->assign ((size_t) n, 0.0f);
-            fades.assign ((size_t) n, 0);
-            for (auto* v : { &time, &amount, &reverseknob, &wetknob, &lowpassknob })
-                v->assign ((size_t) n, 0.0f);
-            for (auto* v : { &base, &depth, &offset, &latency, &reverse, &reversegain, &forwardgain, &wetgain, &drygain, &pole })
-                v->assign ((size_t) n, 0.0);
-            for (auto* v : { &pingpong, &post, &feedback, &hold })
-                v->assign ((size_t) n, 0.0f);
-            chew.assign (2 * (size_t) n, 0.0f); // at the work rate
-            chewdeadzone.assign (2 * (size_t) n, 0.0);
-            chewexponent.assign (2 * (size_t) n, 0.0);
-        }
-    };
-    chunkwork shared;
-
-    // Frames of the loop's crossfade at a bypass change still to come (at the shifter's rate), the copy of the plain
-    // signal it needs, and each tap's dip around the compensation's jump (lanes as in latencydamp): samples to go,
-    // and the compensation it keeps until the middle.
-    int loopfade = 0;
-    juce::AudioBuffer<float> fadecopy;
-    std::array<int, 2> dip {};
-    std::array<double, 2> dipheld {};
-
-    // Gains of the equal-power mixes, kept while reverse and wet sit still.
-    double lastreverse = -1.0, lastwet = -1.0;
-    double reversegain = 0.0, forwardgain = 1.0, wetgain = 0.0, drygain = 1.0;
-    double lastoffset = 0.0, lastdepth = 0.0;
-    double blockbpm = 120.0;
 
     parameterhandover handover;
     std::array<juce::RangedAudioParameter*, parametercount> parameterobjects {};

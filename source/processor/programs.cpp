@@ -3,7 +3,6 @@
 #include "state/programstore.h"
 #include "state/sounds.h"
 
-#include <cmath>
 
 // The twenty programs behind the JUCE program interface. Switching glides the parameters to the new program on a
 // 33 ms timer: each tick covers 36 % of the remaining way, and the sixteenth sets the exact values.
@@ -19,15 +18,6 @@ constexpr float glideend = 0.001f;
 bool valid (int index)
 {
     return index >= 0 && index < programcount;
-}
-
-// A program's values as they stand (automation may be writing them from the audio thread).
-pluginpreset valuesof (const pluginpreset& program)
-{
-    pluginpreset copy;
-    for (int i = 0; i < presetvaluecount; ++i)
-        copy.values[(size_t) i] = programstore::get (program, i);
-    return copy;
 }
 } // namespace
 
@@ -65,7 +55,7 @@ void TWNDLAudioProcessor::setCurrentProgram (int index)
 
     glideclose.stopTimer();
     undomanager.beginNewTransaction ("Changed preset to " + programs[(size_t) index].name);
-    beginglide (valuesof (programs[(size_t) programindex.load()]));
+    beginglide (programstore::copyof (programs[(size_t) programindex.load()]));
     programindex = index;
     finishglide();
 }
@@ -81,7 +71,7 @@ bool TWNDLAudioProcessor::loadsound (int index)
     glideclose.stopTimer();
     undomanager.beginNewTransaction ("Loaded sound " + s.name);
     auto& program = programs[(size_t) programindex.load()];
-    beginglide (valuesof (program));
+    beginglide (programstore::copyof (program));
     for (int i = 0; i < presetvaluecount; ++i)
         programstore::set (program, i, s.values[(size_t) i]);
     lastsound = index;
@@ -95,17 +85,9 @@ int TWNDLAudioProcessor::loadedsound() const
     const auto& all = sounds::library();
     if (index < 0 || index >= (int) all.size())
         return -1;
-    // Ticked until a knob moves: while the current program still holds the sound's values, as near as a value
-    // that went through its parameter's 0-to-1 range and back comes (ping-pong's -1 to 1 rounds on the way).
-    const auto& program = programs[(size_t) programindex.load()];
-    for (int i = 0; i < presetvaluecount; ++i)
-    {
-        const auto& rowinfo = parameterrows[(size_t) i];
-        if (std::abs (programstore::get (program, i) - all[(size_t) index].values[(size_t) i])
-            > 1e-6f * (rowinfo.rangemax - rowinfo.rangemin))
-            return -1;
-    }
-    return index;
+    // Ticked until a knob moves.
+    const auto values = programstore::valuesof (programs[(size_t) programindex.load()]);
+    return sounds::holds (values, all[(size_t) index]) ? index : -1;
 }
 
 void TWNDLAudioProcessor::beginglide (const pluginpreset& previous)

@@ -6,14 +6,10 @@
 
 int TWNDLAudioProcessor::indexof (const juce::String& id) const
 {
-    if (const int i = findrow (id); i >= 0)
-        return i;
-    if (id == "hold")
-        return holdindex;
-    if (id == "randomize")
-        return randomizeindex;
-    if (id == "oversampling")
-        return oversamplingindex;
+    const auto list = hostparameters::list;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (id == list[i].id)
+            return (int) i;
     return -1;
 }
 
@@ -88,54 +84,24 @@ void TWNDLAudioProcessor::takeparameterchanges (bool atonce)
     if (parameterhandover::has (flags, parameterhandover::landing))
     {
         atonce = true;
-        firstblock = true;
+        engine.land();
     }
 
     for (int i = 0; i < presetvaluecount; ++i)
-    {
-        if (! parameterhandover::has (flags, 1u << i))
-            continue;
-        const float v = handover.target (i);
-        const auto& rowinfo = parameterrows[(size_t) i];
-        auto& ramp = ramps.rows[(size_t) i];
-        if (atonce || parameterhandover::has (flags, 1u << (i + parameterhandover::snapshift)))
-        {
-            if (rowinfo.ramptime > 0.0f)
-                ramp.setCurrentAndTargetValue (v);
-            livevalues.values[(size_t) i] = v;
-        }
-        else if (rowinfo.ramptime > 0.0f)
-        {
-            if (! juce::approximatelyEqual (v, ramp.getTargetValue()))
-                ramp.setTargetValue (v);
-        }
-        else
-        {
-            livevalues.values[(size_t) i] = v;
-        }
-    }
+        if (parameterhandover::has (flags, 1u << i))
+            engine.settarget (i, handover.target (i),
+                              atonce || parameterhandover::has (flags, 1u << (i + parameterhandover::snapshift)));
 
-    const float hold = switches.holdtarget.load();
     if (parameterhandover::has (flags, parameterhandover::holdsnap)
-        || (atonce && parameterhandover::has (flags, parameterhandover::hold)))
-    {
-        ramps.hold.setCurrentAndTargetValue (hold);
-        ramps.holdvalue = hold;
-    }
-    else if (parameterhandover::has (flags, parameterhandover::hold)
-             && ! juce::approximatelyEqual (hold, ramps.hold.getTargetValue()))
-    {
-        ramps.hold.setTargetValue (hold);
-    }
+        || parameterhandover::has (flags, parameterhandover::hold))
+        engine.sethold (switches.holdtarget.load(),
+                        atonce || parameterhandover::has (flags, parameterhandover::holdsnap));
 
     // Switching the ping-pong mode lines up the reverse cycles of all channels, taking them from the side the
     // ping-pong leaves at full length.
-    if (parameterhandover::has (flags, parameterhandover::reversesync) && reversecounter.size() >= 2)
-    {
-        const size_t source = livevalues.values[row::pingpong] > 0.0f ? 0 : reversecounter.size() - 1;
-        std::fill (reversecounter.begin(), reversecounter.end(), reversecounter[source]);
-    }
+    if (parameterhandover::has (flags, parameterhandover::reversesync))
+        engine.syncreverse();
 
     if (parameterhandover::has (flags, parameterhandover::oversampling))
-        setoversampling (switches.oversamplingon);
+        engine.setoversampling (switches.oversamplingon);
 }

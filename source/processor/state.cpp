@@ -3,33 +3,21 @@
 #include "state/programstore.h"
 #include "state/sounds.h"
 #include "state/statereader.h"
-#include "state/textformat.h"
+#include "state/statewriter.h"
 
 // The host state: text lines ended by line feeds, then one zero byte (the layout statereader describes). A load
 // never glides: the parameters jump to the stored program. A state that does not read changes nothing.
 
-namespace
-{
-juce::String line (const juce::String& text)
-{
-    return text + "\n";
-}
-} // namespace
-
 void TWNDLAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::String text;
-    text << line (juce::String (stateversion)) << line (juce::String (programindex.load()))
-         << line (textformat::exact (switches.holdtarget.load()))
-         << line (switches.oversamplingon ? "1" : "0");
-    for (const auto& program : programs)
-    {
-        text << line (program.name);
-        for (int i = 0; i < presetvaluecount; ++i)
-            text << line (textformat::exact (programstore::get (program, i)));
-    }
+    statereader::snapshot state;
+    state.current = programindex.load();
+    state.hold = switches.holdtarget.load();
+    state.oversampling = switches.oversamplingon;
+    for (size_t p = 0; p < programs.size(); ++p)
+        state.programs[p] = programstore::copyof (programs[p]);
     juce::MemoryOutputStream stream (destData, false);
-    stream.writeString (text);
+    stream.writeString (statewriter::text (state));
 }
 
 void TWNDLAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -59,11 +47,7 @@ bool TWNDLAudioProcessor::loadstate (const void* data, int size)
 
     std::array<pluginpreset, statereader::programcount> current;
     for (size_t p = 0; p < programs.size(); ++p)
-    {
-        current[p].name = programs[p].name;
-        for (int i = 0; i < presetvaluecount; ++i)
-            current[p].values[(size_t) i] = programstore::get (programs[p], i);
-    }
+        current[p] = programstore::copyof (programs[p]);
     juce::String failure;
     const auto snapshot = statereader::read (state, current, failure);
     if (! snapshot)

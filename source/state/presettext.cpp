@@ -48,3 +48,12 @@ bool presettext::read (const juce::String& text, char separator, std::array<floa
         return false;
     }
 }
+
+juce::String presettext::write (const std::array<float, presetvaluecount>& values, char separator, int version)
+{
+    const juce::String sep = juce::String::charToString ((juce::juce_wchar) (unsigned char) separator);
+    juce::String text = juce::String (version) + sep;
+    for (const float v : values)
+        text += textformat::exact (v) + sep;
+    return text;
+}

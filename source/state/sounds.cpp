@@ -5,6 +5,7 @@
 #include "sounds_data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 std::optional<sound> sounds::parse (const juce::String& key, const juce::String& text, juce::String& error)
@@ -101,4 +102,15 @@ int sounds::find (const juce::String& name)
         if (all[i].name.equalsIgnoreCase (name.trim()) || all[i].key.equalsIgnoreCase (name.trim()))
             return (int) i;
     return -1;
+}
+
+bool sounds::holds (const std::array<float, presetvaluecount>& values, const sound& s)
+{
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const auto& rowinfo = parameterrows[i];
+        if (std::abs (values[i] - s.values[i]) > 1e-6f * (rowinfo.rangemax - rowinfo.rangemin))
+            return false;
+    }
+    return true;
 }

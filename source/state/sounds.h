@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/pluginparams.h"
+#include "state/parameterrows.h"
 
 #include <juce_core/juce_core.h>
 
@@ -58,6 +58,10 @@ const std::vector<sound>& library();
 
 // The index of the sound named `name` or keyed `name` (either, ignoring case), -1 for none.
 int find (const juce::String& name);
+
+// Whether `values` still hold sound `s`: every value as near as one that went through its parameter's 0-to-1
+// range and back comes (ping-pong's -1 to 1 rounds on the way).
+bool holds (const std::array<float, presetvaluecount>& values, const sound& s);
 
 // A host state that names a sound instead of holding the plug-in's whole state (a VST3 preset of a built-in sound),
 // and the key such a state names (empty for any other state).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/pluginparams.h"
+#include "state/parameterrows.h"
 
 #include <juce_core/juce_core.h>
 

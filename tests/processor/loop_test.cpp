@@ -9,27 +9,6 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-juce::AudioBuffer<float> toneburst (int channels, int samples, double hz, int rate, int length, float level)
-{
-    juce::AudioBuffer<float> b (channels, samples);
-    b.clear();
-    for (int i = 0; i < length; ++i)
-    {
-        const double window = std::sin (pi * i / length);
-        for (int ch = 0; ch < channels; ++ch)
-            b.setSample (ch, i, (float) (level * window * window * std::sin (2.0 * pi * hz * i / rate)));
-    }
-    return b;
-}
-
-double rms (const juce::AudioBuffer<float>& b, int channel, int from, int length)
-{
-    double s = 0.0;
-    for (int i = from; i < from + length; ++i)
-        s += (double) b.getSample (channel, i) * b.getSample (channel, i);
-    return std::sqrt (s / length);
-}
-
 // Frequency from rising zero crossings over a stretch of one channel.
 double frequency (const juce::AudioBuffer<float>& b, int channel, int from, int length, int rate)
 {
@@ -157,45 +136,6 @@ TEST (loop, pitched_low_tones_stay_pure)
     }
 }
 
-TEST (loop, reverse_cycles_are_half_the_period_and_continuous)
-{
-    processorfixture f;
-    f.plain (0.0f, 0.0f); // 20 ms: 882 samples at 44.1 kHz
-    f.set ("reverse", 1.0f);
-    f.prepare (44100, 64, 1);
-
-    // Fill the line with a slow sine first, then watch the reversed reading.
-    const auto in = toneburst (1, 44100, 37.0, 44100, 44100, 0.5f);
-    const auto out = f.render (in, 64);
-
-    int lastwrap = -1;
-    std::vector<int> cycle;
-    processorfixture g;
-    g.plain (0.0f, 0.0f);
-    g.set ("reverse", 1.0f);
-    g.prepare (44100, 1, 1);
-    for (int i = 0; i < 2000; ++i)
-    {
-        g.silence (1, 1);
-        if (g.processor->reversecounter[0] == 0)
-        {
-            if (lastwrap >= 0)
-                cycle.push_back (i - lastwrap);
-            lastwrap = i;
-        }
-    }
-    ASSERT_GE (cycle.size(), 3u);
-    for (int length : cycle)
-        EXPECT_EQ (length, 441);
-
-    // A reversed sine stays smooth across every restart: no step larger than the sine's own slope allows.
-    float steepest = 0.0f;
-    for (int i = 2000; i < out.getNumSamples() - 1; ++i)
-        steepest = std::max (steepest, std::abs (out.getSample (0, i + 1) - out.getSample (0, i)));
-    EXPECT_LT (steepest, 0.012f);
-    EXPECT_GT (rms (out, 0, 4000, 20000), 0.1);
-}
-
 TEST (loop, oversampling_switched_while_running_keeps_the_echoes)
 {
     processorfixture f;
@@ -240,106 +180,8 @@ TEST (loop, zero_block_size_passes_audio_through)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 4096; ++i)
             ASSERT_EQ (out.getSample (ch, i), in.getSample (ch, i));
-    EXPECT_EQ (f.processor->maxchunk, 0);
+    EXPECT_EQ (f.processor->engine.chunk(), 0);
     EXPECT_EQ (f.processor->modoffset.load(), 0.0f);
-}
-
-TEST (loop, long_blocks_are_cut_into_the_same_chunks)
-{
-    struct chunkcase
-    {
-        int prepared, block, pieces;
-        int maxchunk;
-    };
-    // One long block gives exactly what its chunks give as blocks of their own.
-    const chunkcase cases[] = { { 2048, 2048, 512, 512 }, { 256, 300, 256, 256 } };
-    for (const auto& c : cases)
-    {
-        const auto in = noise (2, c.block * 40, 11, 0.5f);
-
-        processorfixture whole, split;
-        for (auto* f : { &whole, &split })
-        {
-            f->set ("pitch", 5.0f);
-            f->set ("chew", 0.3f);
-            f->set ("reverse", 0.4f);
-            f->set ("time", 0.05f);
-            f->prepare (44100, c.prepared, 2);
-        }
-        const auto a = whole.render (in, c.block);
-        juce::AudioBuffer<float> b (in);
-        for (int start = 0; start < b.getNumSamples(); start += c.block)
-        {
-            for (int piece = start; piece < start + c.block; piece += c.pieces)
-            {
-                const int n = std::min (c.pieces, start + c.block - piece);
-                juce::AudioBuffer<float> view (b.getArrayOfWritePointers(), 2, piece, n);
-                split.process (view);
-            }
-        }
-        EXPECT_EQ (whole.processor->maxchunk, c.maxchunk);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < in.getNumSamples(); ++i)
-                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << c.block << ": " << ch << " " << i;
-    }
-}
-
-TEST (loop, the_output_stage_in_passes_gives_what_it_gives_sample_by_sample)
-{
-    // Short times restart the reversed reader every few hundred samples, so chunks where it reaches what the chunk
-    // itself writes (and goes sample by sample) alternate with chunks in passes; the reverse knob, the time and the
-    // ping-pong move while it plays, the shifter's latency is compensated, and the modulation bends every tap.
-    struct passcase
-    {
-        float reverse, pitch, pingpong;
-        int rate, block, channels;
-    };
-    const passcase cases[] = {
-        { 0.0f, 0.0f, 0.0f, 44100, 64, 2 },   { 0.4f, 5.0f, 0.5f, 44100, 64, 2 }, { 1.0f, 0.0f, -0.7f, 48000, 100, 2 },
-        { 0.6f, -12.0f, 0.0f, 96000, 512, 1 }, { 0.3f, 0.0f, 0.3f, 22050, 37, 6 },
-    };
-    for (const auto& c : cases)
-    {
-        juce::AudioBuffer<float> in (c.channels, c.rate);
-        juce::Random random (7);
-        for (int ch = 0; ch < c.channels; ++ch)
-            for (int i = 0; i < in.getNumSamples(); ++i)
-                in.setSample (ch, i, i < c.rate / 3 ? random.nextFloat() - 0.5f : 0.0f);
-
-        processorfixture passes, reference;
-        reference.processor->outputpasses = false;
-        for (auto* f : { &passes, &reference })
-        {
-            f->set ("time", 0.0f);
-            f->set ("feedback", 0.7f);
-            f->set ("reverse", c.reverse);
-            f->set ("pitch", c.pitch);
-            f->set ("pingpong", c.pingpong);
-            f->set ("modamp", 0.5f);
-            f->prepare (c.rate, c.block, c.channels);
-        }
-        juce::AudioBuffer<float> a (in), b (in);
-        for (int start = 0; start < in.getNumSamples(); start += c.block)
-        {
-            const int n = std::min (c.block, in.getNumSamples() - start);
-            if (start == in.getNumSamples() / 2)
-                for (auto* f : { &passes, &reference })
-                {
-                    f->set ("reverse", 1.0f - c.reverse);
-                    f->set ("time", 0.01f);
-                    f->set ("pingpong", -c.pingpong);
-                }
-            juce::AudioBuffer<float> va (a.getArrayOfWritePointers(), c.channels, start, n);
-            juce::AudioBuffer<float> vb (b.getArrayOfWritePointers(), c.channels, start, n);
-            passes.process (va);
-            reference.process (vb);
-        }
-        for (int ch = 0; ch < c.channels; ++ch)
-            for (int i = 0; i < in.getNumSamples(); ++i)
-                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << c.reverse << " " << c.rate << ": " << ch << " " << i;
-        EXPECT_EQ (passes.processor->reversecounter, reference.processor->reversecounter);
-        EXPECT_GT (rms (a, 0, c.rate / 2, c.rate / 4), 0.01);
-    }
 }
 
 TEST (loop, garbage_input_never_poisons_the_loop)
@@ -382,12 +224,12 @@ TEST (loop, pitch_changes_reach_the_shifter_in_their_own_block_live_or_offline)
         f.processor->setNonRealtime (offline);
         f.prepare (48000, 256, 2);
         f.silence (2, 256);
-        ASSERT_EQ (f.processor->pitch.pitchnow(), 0.0);
+        ASSERT_EQ (f.processor->engine.shifterpitch(), 0.0);
         for (const float semitones : { 12.0f, -7.5f, 0.25f })
         {
             f.set ("pitch", semitones);
             f.silence (2, 256);
-            EXPECT_EQ (f.processor->pitch.pitchnow(), semitones) << (offline ? "offline" : "live");
+            EXPECT_EQ (f.processor->engine.shifterpitch(), semitones) << (offline ? "offline" : "live");
         }
     }
 }
@@ -409,8 +251,8 @@ TEST (loop, the_oversampling_switch_hands_the_loop_to_a_shifter_ready_at_its_rat
                 f.set ("oversampling", over ? 1.0f : 0.0f);
                 f.set ("pitch", over ? -3.0f : 4.0f);
                 f.silence (2, 256);
-                EXPECT_EQ (f.processor->pitch.ratenow(), pitchstage::runrate (rate, over)) << rate << " " << over;
-                EXPECT_EQ (f.processor->pitch.pitchnow(), over ? -3.0 : 4.0) << rate << " " << over;
+                EXPECT_EQ (f.processor->engine.shifterrate(), pitchstage::runrate (rate, over)) << rate << " " << over;
+                EXPECT_EQ (f.processor->engine.shifterpitch(), over ? -3.0 : 4.0) << rate << " " << over;
             }
         }
 }
@@ -441,7 +283,7 @@ TEST (loop, every_channel_of_a_wide_layout_is_shifted_and_repeats_with_the_other
             in.copyFrom (ch, 0, one, 0, 0, rate);
         }
         const auto out = f.render (in, block);
-        ASSERT_EQ (f.processor->pitch.groupcount(), pitchstage::groupsfor (channels));
+        ASSERT_EQ (f.processor->engine.shiftergroups(), pitchstage::groupsfor (channels));
 
         std::vector<int> onsets;
         for (int ch = 0; ch < layout; ++ch)

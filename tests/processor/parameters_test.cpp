@@ -108,14 +108,14 @@ TEST (parameters, preset_rows_describe_the_same_parameters)
         EXPECT_EQ (s.defaultval, e.defaultreal);
         EXPECT_EQ (s.valuekind, e.valuekind);
         EXPECT_EQ (s.ramptime, e.ramptime);
-        EXPECT_EQ (f.processor->livevalues.values[(size_t) e.row], e.defaultreal);
+        EXPECT_EQ (f.processor->engine.live[(size_t) e.row], e.defaultreal);
         if (s.ramptime > 0)
         {
-            EXPECT_EQ (f.processor->ramps.rows[(size_t) e.row].getCurrentValue(), e.defaultreal);
+            EXPECT_EQ (f.processor->engine.ramps.rows[(size_t) e.row].getCurrentValue(), e.defaultreal);
         }
     }
     EXPECT_TRUE (f.processor->switches.oversamplingon);
-    EXPECT_EQ (f.processor->ramps.holdvalue, 0.0f);
+    EXPECT_EQ (f.processor->engine.ramps.holdvalue, 0.0f);
 }
 
 TEST (parameters, normalisation_matches_the_rows)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/processor.h"
+#include "../engine/signals.h"
 
 #include <memory>
 #include <optional>
@@ -67,47 +68,9 @@ struct processorfixture
     // Runs a whole signal through in blocks of `block` samples and returns the output.
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int block) const
     {
-        juce::AudioBuffer<float> output (input);
-        for (int start = 0; start < output.getNumSamples(); start += block)
-        {
-            const int n = std::min (block, output.getNumSamples() - start);
-            juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
-            process (view);
-        }
-        return output;
+        return inblocks (input, block, [this] (juce::AudioBuffer<float>& view) { process (view); });
     }
 };
-
-// A unit impulse on every channel at sample `at`.
-inline juce::AudioBuffer<float> impulse (int channels, int samples, int at = 0, float height = 1.0f)
-{
-    juce::AudioBuffer<float> b (channels, samples);
-    b.clear();
-    for (int ch = 0; ch < channels; ++ch)
-        b.setSample (ch, at, height);
-    return b;
-}
-
-// Uniform white noise between -amplitude and amplitude on every channel, the same for the same seed.
-inline juce::AudioBuffer<float> noise (int channels, int samples, int seed, float amplitude = 1.0f)
-{
-    juce::AudioBuffer<float> b (channels, samples);
-    juce::Random random (seed);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
-            b.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
-    return b;
-}
-
-// Indices of the samples of one channel whose magnitude exceeds `threshold`, in order.
-inline std::vector<int> peaks (const juce::AudioBuffer<float>& b, int channel, float threshold)
-{
-    std::vector<int> at;
-    for (int i = 0; i < b.getNumSamples(); ++i)
-        if (std::abs (b.getSample (channel, i)) > threshold)
-            at.push_back (i);
-    return at;
-}
 
 // A host play head that reports a fixed tempo.
 struct fixedtempo : juce::AudioPlayHead

@@ -28,15 +28,15 @@ TEST (reset, preparation_sizes_the_engine_for_the_layout)
         processorfixture f;
         f.prepare (c.rate, c.block, c.channels);
         EXPECT_TRUE (f.processor->engineready) << "the host's layout is known when it prepares";
-        EXPECT_EQ (f.processor->samplerate, c.samplerate);
+        EXPECT_EQ (f.processor->engine.rate(), c.samplerate);
         EXPECT_EQ (f.processor->channelcount, c.channels);
-        EXPECT_EQ (f.processor->maxchunk, c.maxchunk) << c.rate;
-        EXPECT_EQ (f.processor->delay.length, c.length) << c.rate;
-        EXPECT_EQ (f.processor->delay.delaybuffer.getNumChannels(), c.channels);
+        EXPECT_EQ (f.processor->engine.chunk(), c.maxchunk) << c.rate;
+        EXPECT_EQ (f.processor->engine.linelength(), c.length) << c.rate;
+        EXPECT_EQ (f.processor->engine.linechannels(), c.channels);
 
         // A block of another width than the layout rebuilds the engine for it.
         f.silence (c.channels + 1, 16);
-        EXPECT_EQ (f.processor->delay.delaybuffer.getNumChannels(), c.channels + 1);
+        EXPECT_EQ (f.processor->engine.linechannels(), c.channels + 1);
     }
 }
 
@@ -99,7 +99,7 @@ TEST (reset, hold_ramps_over_two_milliseconds)
     f.silence (2, 512);
     f.set ("hold", 1.0f);
     f.processor->takeparameterchanges();
-    auto& hold = f.processor->ramps.hold;
+    auto& hold = f.processor->engine.ramps.hold;
     int steps = 0;
     while (hold.isSmoothing())
     {

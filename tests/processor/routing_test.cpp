@@ -26,13 +26,13 @@ struct routing : processorfixture, testing::Test
 TEST_F (routing, ramped_rows_get_a_target_at_the_next_block)
 {
     set ("feedback", 0.9f);
-    auto& smoother = p().ramps.rows[row::feedback];
+    auto& smoother = p().engine.ramps.rows[row::feedback];
     EXPECT_EQ (smoother.getTargetValue(), 0.5f) << "nothing reaches the engine in the middle of a block";
 
     p().takeparameterchanges();
     EXPECT_EQ (smoother.getTargetValue(), 0.9f);
     EXPECT_TRUE (smoother.isSmoothing());
-    EXPECT_EQ (p().livevalues.values[row::feedback], 0.5f) << "the live value follows the ramp, not the target";
+    EXPECT_EQ (p().engine.live[row::feedback], 0.5f) << "the live value follows the ramp, not the target";
 
     // The ramp lasts 2 ms: 88 samples at 44.1 kHz.
     for (int i = 0; i < 87; ++i)
@@ -47,14 +47,14 @@ TEST_F (routing, unramped_rows_move_their_live_value_at_once)
     set ("sync", 5.0f);
     set ("pitch", -7.0f);
     silence (2, 64);
-    EXPECT_FLOAT_EQ (p().livevalues.values[row::modfreq], 0.8f);
-    EXPECT_EQ (p().livevalues.values[row::sync], 5.0f);
-    EXPECT_FLOAT_EQ (p().livevalues.values[row::pitch], -7.0f);
+    EXPECT_FLOAT_EQ (p().engine.live[row::modfreq], 0.8f);
+    EXPECT_EQ (p().engine.live[row::sync], 5.0f);
+    EXPECT_FLOAT_EQ (p().engine.live[row::pitch], -7.0f);
 }
 
 TEST_F (routing, hold_twice_starts_one_ramp)
 {
-    auto& hold = p().ramps.hold;
+    auto& hold = p().engine.ramps.hold;
     set ("hold", 1.0f);
     p().takeparameterchanges();
     ASSERT_TRUE (hold.isSmoothing());
@@ -104,22 +104,22 @@ TEST_F (routing, a_running_glide_keeps_intermediate_values_out_of_the_program)
 
 TEST_F (routing, oversampling_switch_lands_between_blocks)
 {
-    ASSERT_TRUE (p().oversamplingactive);
-    EXPECT_EQ (p().limiterdamp.samplerate, 88200);
+    ASSERT_TRUE (p().engine.oversampling());
+    EXPECT_EQ (p().engine.limiterrate(), 88200);
 
     set ("oversampling", 0.0f);
     EXPECT_FALSE (p().switches.oversamplingon);
-    EXPECT_TRUE (p().oversamplingactive) << "the running block keeps its rate";
+    EXPECT_TRUE (p().engine.oversampling()) << "the running block keeps its rate";
 
     silence (2, 32);
-    EXPECT_FALSE (p().oversamplingactive);
-    EXPECT_EQ (p().limiterdamp.samplerate, 44100);
-    EXPECT_DOUBLE_EQ (p().dcfilter.coefficient, 1.0 - 31.5 / 44100.0);
+    EXPECT_FALSE (p().engine.oversampling());
+    EXPECT_EQ (p().engine.limiterrate(), 44100);
+    EXPECT_DOUBLE_EQ (p().engine.dccoefficient(), 1.0 - 31.5 / 44100.0);
 
     set ("oversampling", 1.0f);
     silence (2, 32);
-    EXPECT_TRUE (p().oversamplingactive);
-    EXPECT_DOUBLE_EQ (p().dcfilter.coefficient, 1.0 - 31.5 / 88200.0);
+    EXPECT_TRUE (p().engine.oversampling());
+    EXPECT_DOUBLE_EQ (p().engine.dccoefficient(), 1.0 - 31.5 / 88200.0);
 }
 
 TEST_F (routing, randomize_on_each_rising_edge)
@@ -157,33 +157,33 @@ TEST_F (routing, randomize_automated_off_the_message_thread_runs_on_it)
 
 TEST (routingreverse, ping_post_switch_lines_up_the_reverse_cycles)
 {
+    // With the ping-pong before the loop each channel has a time of its own and its reversed reader drifts from
+    // the others; moving the ping-pong after the loop lines them all up on the side left at full length, before
+    // the next block.
     struct reversecase
     {
         int channels;
         float pingpong;
-        std::vector<int> expected;
+        size_t source;
     };
-    const reversecase cases[] = {
-        { 1, 0.5f, { 7 } },
-        { 2, 0.5f, { 7, 7 } },
-        { 2, -0.5f, { 8, 8 } },
-        { 2, 0.0f, { 8, 8 } },
-        { 4, 1.0f, { 7, 7, 7, 7 } },
-        { 4, -1.0f, { 10, 10, 10, 10 } },
-    };
+    const reversecase cases[] = { { 2, 0.5f, 0 }, { 2, -0.5f, 1 }, { 4, 1.0f, 0 }, { 4, -1.0f, 3 } };
     for (const auto& c : cases)
     {
         processorfixture f;
-        f.prepare (48000.0, 256, c.channels);
-        f.silence (c.channels, 256);
-        auto& counters = f.processor->reversecounter;
-        for (size_t ch = 0; ch < counters.size(); ++ch)
-            counters[ch] = 7 + (int) ch;
-        f.processor->livevalues.values[row::pingpong] = c.pingpong;
-
+        f.plain (0.05f);
+        f.set ("reverse", 1.0f);
+        f.set ("pingpong", c.pingpong);
         f.set ("pingpostfeedback", 0.0f);
+        f.prepare (48000.0, 256, c.channels);
+        for (int i = 0; i < 20; ++i)
+            f.silence (c.channels, 251);
+        const auto before = f.processor->engine.reversecounters();
+        ASSERT_NE (before.front(), before.back()) << "the readers drifted apart";
+
+        f.set ("pingpostfeedback", 1.0f);
         f.processor->takeparameterchanges();
-        EXPECT_EQ (counters, c.expected) << c.channels << " channels, ping-pong " << c.pingpong;
+        EXPECT_EQ (f.processor->engine.reversecounters(), std::vector<int> ((size_t) c.channels, before[c.source]))
+            << c.channels << " channels, ping-pong " << c.pingpong;
     }
 }
 
@@ -191,7 +191,7 @@ TEST_F (routing, a_host_value_taken_without_announcement_acts_once)
 {
     // A CLAP host's value is handed to the processor on the audio thread and announced to the listeners later, on
     // the main thread.
-    auto& smoother = p().ramps.rows[row::time];
+    auto& smoother = p().engine.ramps.rows[row::time];
     const float before = real ("time");
     p().sethostvalue (row::time, 0.8f);
     EXPECT_FLOAT_EQ (real ("time"), 0.8f);

@@ -100,8 +100,8 @@ TEST (state, save_change_everything_load_restores_it)
     // The engine takes the loaded values without gliding.
     g.prepare (44100, 512, 2);
     g.silence (2, 512);
-    EXPECT_FLOAT_EQ (g.processor->ramps.rows[row::time].getCurrentValue(), 0.45f);
-    EXPECT_EQ (g.processor->ramps.holdvalue, 1.0f);
+    EXPECT_FLOAT_EQ (g.processor->engine.ramps.rows[row::time].getCurrentValue(), 0.45f);
+    EXPECT_EQ (g.processor->engine.ramps.holdvalue, 1.0f);
 
     // Saving again gives the same bytes.
     const auto again = save (*g.processor);

@@ -229,7 +229,7 @@ TEST (realtime, pitch_automation_in_every_block_allocates_locks_and_calls_nothin
         EXPECT_EQ (total.allocations, 0);
         EXPECT_EQ (total.locks, 0);
         EXPECT_EQ (total.syscalls, 0);
-        EXPECT_EQ (f.processor->pitch.pitchnow(), (double) f.real ("pitch")) << "the last value was made";
+        EXPECT_EQ (f.processor->engine.shifterpitch(), (double) f.real ("pitch")) << "the last value was made";
     }
 }
 

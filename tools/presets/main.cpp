@@ -52,7 +52,7 @@ int lv2 (const juce::File& bundle)
              << (TWNDLAudioProcessor::firstsoundprogram + (int) i) << "\"^^xsd:int ; ] ;\n";
         // The sound's values for the host's controls too, which follow a preset's ports, not the plug-in; written
         // with a decimal point, since hosts take a port's value only as a float.
-        const auto list = TWNDLAudioProcessor::parameterlist();
+        const auto list = hostparameters::list;
         for (size_t row = 0; row < s.values.size(); ++row)
             text << (row == 0 ? "\tlv2:port " : "\t\t") << "[ lv2:symbol \"" << list[row].id << "\" ; pset:value "
                  << juce::String (s.values[row], 6) << " ]" << (row + 1 < s.values.size() ? " ,\n" : " .\n");

@@ -1,4 +1,4 @@
-#include "processor/pluginparams.h"
+#include "state/parameterrows.h"
 
 int findrow (const juce::String& id)
 {

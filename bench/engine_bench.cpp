@@ -1,0 +1,72 @@
+// The delay engine alone, without the plug-in shell: 512-sample blocks of a steady signal, as the shell hands them
+// on. Beside the processor's own figures, the difference is what the shell costs.
+#include "engine/delayengine.h"
+#include "rtf.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+namespace
+{
+constexpr int block = 512;
+
+using values = std::initializer_list<std::pair<int, float>>;
+
+// Pitch +7, chew, lowpass, reverse, modulation and ping-pong at 0.5, the ping-pong before the loop (oversampling is
+// the engine's switch, given with the rate).
+const values fullchain { { row::pitch, 7.0f },   { row::chew, 0.5f },     { row::lowpass, 0.5f },
+                         { row::reverse, 0.5f }, { row::modamp, 0.5f },   { row::pingpong, 0.5f },
+                         { row::pingpostfeedback, 0.0f } };
+
+void runengine (benchmark::State& state, int rate, int channels, bool oversampling, values settings)
+{
+    delayengine engine;
+    for (const auto& [r, v] : settings)
+    {
+        engine.live[(size_t) r] = v;
+        engine.ramps.rows[(size_t) r].setCurrentAndTargetValue (v);
+    }
+    if (! engine.prepare (rate, channels, block, oversampling))
+    {
+        state.SkipWithError ("the engine did not prepare");
+        return;
+    }
+    // A sine with a little noise, different on every channel, 64 blocks long.
+    juce::AudioBuffer<float> source (channels, 64 * block), buffer (channels, block);
+    juce::Random noise (1);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < source.getNumSamples(); ++i)
+            source.setSample (ch, i, 0.3f * std::sin (0.031f * (float) i + (float) ch) + 0.05f * (noise.nextFloat() - 0.5f));
+    int position = 0;
+    delayengine::levelmeter meter;
+    const auto next = [&] {
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.copyFrom (ch, 0, source, ch, position, block);
+        position = (position + block) % source.getNumSamples();
+        // The meter carried on as the shell carries it; with no editor to empty it, it fills and rests.
+        meter = engine.process (buffer.getArrayOfWritePointers(), block, 120.0, meter).level;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    };
+    for (int i = 0; i < 16; ++i)
+        next();
+    for (auto _ : state)
+        next();
+    benchmark::DoNotOptimize (meter);
+    reportrealtimefactor (state, block / (double) rate);
+}
+
+void engine_stereo_default (benchmark::State& s) { runengine (s, 48000, 2, true, {}); }
+void engine_stereo_oversampling_off (benchmark::State& s) { runengine (s, 48000, 2, false, {}); }
+void engine_stereo_full_chain (benchmark::State& s) { runengine (s, 48000, 2, true, fullchain); }
+void engine_stereo_full_chain_96k (benchmark::State& s) { runengine (s, 96000, 2, true, fullchain); }
+void engine_surround51_default (benchmark::State& s) { runengine (s, 48000, 6, true, {}); }
+} // namespace
+
+BENCHMARK (engine_stereo_default);
+BENCHMARK (engine_stereo_oversampling_off);
+BENCHMARK (engine_stereo_full_chain);
+BENCHMARK (engine_stereo_full_chain_96k);
+BENCHMARK (engine_surround51_default);

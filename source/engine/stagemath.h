@@ -1,0 +1,85 @@
+#pragma once
+
+#include "engine/functions/dampendvalue.h"
+#include "engine/ramps.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Small pieces of arithmetic the engine's stages share. Threads: pure functions (the ramps and springs they
+// step are the caller's).
+namespace stagemath
+{
+// Quarter turn, to ten decimals, for the equal-power mixes.
+constexpr double quarter = 1.5707963268;
+
+// Loop input beyond this is garbage, not audio; bounding it keeps every filter memory finite.
+constexpr float loopceiling = 65536.0f;
+
+// A ramp's next n values; true when it stood still, every value the same (a ramp at rest gives its target).
+template <typename ramp>
+inline bool rampvalues (ramp& smoother, float* out, int n)
+{
+    if (! smoother.isSmoothing())
+    {
+        std::fill (out, out + n, smoother.getTargetValue());
+        return true;
+    }
+    for (int k = 0; k < n; ++k)
+        out[k] = smoother.getNextValue();
+    return false;
+}
+
+inline bool rampvalues (linearramp& smoother, float& live, float* out, int n)
+{
+    const bool still = rampvalues (smoother, out, n);
+    live = out[n - 1];
+    return still;
+}
+
+// The reversed reading crossfades from the previous period's over this many samples after each restart.
+constexpr double fadelength = 256.0;
+
+// The reversed reading r at an offset within the crossfade after a restart, mixed at equal power with the previous
+// period's reading.
+inline double reversefade (double r, double previous, double offset)
+{
+    const double phi = offset / fadelength * quarter;
+    return r * std::sin (phi) + previous * std::cos (phi);
+}
+
+// One output sample: the reversed and forward repeats by their equal-power gains, then wet against dry.
+inline float outputmix (double reversegain, double reversed, double forwardgain, double forward, double wetgain,
+                 double drygain, float dry)
+{
+    return (float) ((reversegain * reversed + forwardgain * forward) * wetgain + drygain * (double) dry);
+}
+
+// The reversed reader's next distance behind the write position, for a delay period and the glide factor e: its
+// counter steps on by two (the reader runs backwards as fast as the line fills) and restarts every period.
+inline double reversestep (int& counter, double period, double e)
+{
+    counter += 2;
+    if (counter >= period)
+        counter = 0;
+    // The counter lies in 0..period and the factor in 0..1, so the sum lies in 0..2 periods: one subtraction is
+    // the remainder, exactly.
+    const double offset = counter - e * period + period;
+    if (offset < period)
+        return offset;
+    return offset < 2.0 * period ? offset - period : std::fmod (offset, period);
+}
+
+// A spring lane's next n values towards one target; true when it rested on it throughout.
+inline bool springvalues (functions::dampendvalue& spring, int lane, double target, double* out, int n)
+{
+    if (spring.velocity[(size_t) lane] == 0.0 && spring.position[(size_t) lane] == target)
+    {
+        std::fill (out, out + n, target);
+        return true;
+    }
+    for (int k = 0; k < n; ++k)
+        out[k] = spring.nextvalue (target, lane);
+    return false;
+}
+} // namespace stagemath
