@@ -1,5 +1,6 @@
-// The delay engine alone, without the plug-in shell: 512-sample blocks of a steady signal, as the shell hands them
-// on. Beside the processor's own figures, the difference is what the shell costs.
+// The delay engine alone, without the plug-in shell: blocks of a steady signal (512 samples unless a case says
+// otherwise), as the shell hands them on. Beside the processor's own figures, the difference is what the shell
+// costs.
 #include "engine/delayengine.h"
 #include "rtf.h"
 
@@ -11,7 +12,7 @@
 
 namespace
 {
-constexpr int block = 512;
+constexpr int usualblock = 512;
 
 using values = std::initializer_list<std::pair<int, float>>;
 
@@ -21,7 +22,8 @@ const values fullchain { { row::pitch, 7.0f },   { row::chew, 0.5f },     { row:
                          { row::reverse, 0.5f }, { row::modamp, 0.5f },   { row::pingpong, 0.5f },
                          { row::pingpostfeedback, 0.0f } };
 
-void runengine (benchmark::State& state, int rate, int channels, bool oversampling, values settings)
+void runengine (benchmark::State& state, int rate, int channels, bool oversampling, values settings,
+                int block = usualblock)
 {
     delayengine engine;
     for (const auto& [r, v] : settings)
@@ -63,6 +65,9 @@ void engine_stereo_oversampling_off (benchmark::State& s) { runengine (s, 48000,
 void engine_stereo_full_chain (benchmark::State& s) { runengine (s, 48000, 2, true, fullchain); }
 void engine_stereo_full_chain_96k (benchmark::State& s) { runengine (s, 96000, 2, true, fullchain); }
 void engine_surround51_default (benchmark::State& s) { runengine (s, 48000, 6, true, {}); }
+// Small blocks, as a host set for low latency hands them: what a block's fixed work costs against its samples.
+void engine_stereo_default_64 (benchmark::State& s) { runengine (s, 48000, 2, true, {}, 64); }
+void engine_stereo_oversampling_off_64 (benchmark::State& s) { runengine (s, 48000, 2, false, {}, 64); }
 } // namespace
 
 BENCHMARK (engine_stereo_default);
@@ -70,3 +75,5 @@ BENCHMARK (engine_stereo_oversampling_off);
 BENCHMARK (engine_stereo_full_chain);
 BENCHMARK (engine_stereo_full_chain_96k);
 BENCHMARK (engine_surround51_default);
+BENCHMARK (engine_stereo_default_64);
+BENCHMARK (engine_stereo_oversampling_off_64);

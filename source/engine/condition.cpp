@@ -3,13 +3,15 @@
 #include "engine/conditioning.h"
 #include "engine/stagemath.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace stagemath;
 
-// Stage 4: DC blocker, limiter and clip, then chew, in place on the work block. The channels are independent:
-// they run in pairs, whose recursions the processor overlaps, with their memories in locals.
-void delayengine::condition (float* const* block, int length)
+// Stage 4: DC blocker (unless the oversampler ran it), limiter and clip, then chew, in place on the work block.
+// The channels are independent: they run in pairs, whose recursions the processor overlaps, with their memories in
+// locals. Given the lowpass's poles (the lowpass comes next, at this rate), it may run the lowpass too, and says so.
+TWNDL_WIDE_STAGE bool delayengine::condition (float* const* block, int length, bool blocked, const double* poles)
 {
     auto& chewramp = ramps.rows[row::chew];
     auto& w = shared;
@@ -47,7 +49,28 @@ void delayengine::condition (float* const* block, int length)
         limiterdamp.position[c] = s.gain;
         limiterdamp.velocity[c] = s.gainvelocity;
     };
+    const auto resting = [this] {
+        for (int ch = 0; ch < channelcount; ++ch)
+            if (limiterdamp.position[(size_t) ch] != 1.0 || limiterdamp.velocity[(size_t) ch] != 0.0)
+                return false;
+        return true;
+    };
+    if (poles != nullptr && ! chewing && ! blocked && channelcount % 2 == 0 && resting())
+    {
+        if (blockandlowpass (block, length, poles))
+            return true;
+        // The DC blocker has run; the limiter takes it from there.
+        blocked = true;
+    }
+
     int ch = 0;
+    if (blocked)
+        for (; ch < channelcount; ++ch)
+        {
+            auto a = state (ch);
+            a.limitfrom (block[ch], length, attack, release);
+            keep (ch, a);
+        }
     for (; ch + 1 < channelcount; ch += 2)
     {
         auto a = state (ch), b = state (ch + 1);
@@ -66,4 +89,69 @@ void delayengine::condition (float* const* block, int length)
         for (ch = 0; ch < channelcount; ++ch)
             chew::shapeblock (block[ch], w.chew.data(), w.chewdeadzone.data(), w.chewexponent.data(), length,
                               widelanes);
+    return false;
+}
+
+// With chew off and the limiter at rest, the DC blocker and the lowpass run in one loop, so that their recursions
+// overlap instead of following each other. The DC-blocked samples stay in the block and the lowpassed ones go
+// aside: if every DC-blocked sample lies within full scale, the limiter and the clip would leave them as they are,
+// and the lowpassed ones take their place; otherwise the lowpass's memory goes back to where it was and the
+// stages run one after the other from the DC-blocked samples. Either way, the samples the stages give one after
+// the other. Two channels at a time (an even channel count). False when the lowpass's samples were not kept: the
+// DC blocker has run either way.
+TWNDL_WIDE_STAGE bool delayengine::blockandlowpass (float* const* block, int length, const double* poles)
+{
+    const double coefficient = dcfilter.coefficient;
+    bool within = true;
+    // The LFO's next chunk turns along in the first pair's loop.
+    phasor::rider turn {};
+    if (turning != nullptr)
+        turn = turning->ride();
+    for (int ch = 0; ch < channelcount; ch += 2)
+    {
+        const auto c = (size_t) ch;
+        float* x = block[ch];
+        float* y = block[ch + 1];
+        float* xl = lowpassed.getWritePointer (ch);
+        float* yl = lowpassed.getWritePointer (ch + 1);
+        __m128d lastinput = _mm_set_pd (dcfilter.lastinput[c + 1], dcfilter.lastinput[c]);
+        __m128d lastoutput = _mm_set_pd (dcfilter.lastoutput[c + 1], dcfilter.lastoutput[c]);
+        __m128d memory = _mm_set_pd (lowpassstate[c + 1], lowpassstate[c]);
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 one = _mm_set1_ps (1.0f);
+        __m128 beyond = _mm_setzero_ps();
+        for (int k = 0; k < length; ++k)
+        {
+            const __m128 d = conditioning::channel::blockpair (_mm_set_ps (0.0f, 0.0f, y[k], x[k]), coefficient,
+                                                              lastinput, lastoutput);
+            // Not a number counts as beyond full scale, as the limiter's own test has it.
+            beyond = _mm_or_ps (beyond, _mm_cmpnle_ps (_mm_and_ps (d, magnitude), one));
+            const __m128 l = poles[k] >= 0.0 ? lowpass::filterpair (d, poles[k], memory) : d;
+            x[k] = _mm_cvtss_f32 (d);
+            y[k] = _mm_cvtss_f32 (_mm_shuffle_ps (d, d, 1));
+            xl[k] = _mm_cvtss_f32 (l);
+            yl[k] = _mm_cvtss_f32 (_mm_shuffle_ps (l, l, 1));
+            turn.step();
+        }
+        if (turning != nullptr && ch == 0)
+            turning->keep (turn);
+        turn = {};
+        dcfilter.lastinput[c] = _mm_cvtsd_f64 (lastinput);
+        dcfilter.lastinput[c + 1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (lastinput, lastinput));
+        dcfilter.lastoutput[c] = _mm_cvtsd_f64 (lastoutput);
+        dcfilter.lastoutput[c + 1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (lastoutput, lastoutput));
+        // The lowpass's memory is kept only if its samples are.
+        lowpassahead[c] = _mm_cvtsd_f64 (memory);
+        lowpassahead[c + 1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (memory, memory));
+        within = within && (_mm_movemask_ps (beyond) & 3) == 0;
+    }
+    if (! within)
+        return false;
+    for (int ch = 0; ch < channelcount; ++ch)
+    {
+        const float* from = lowpassed.getReadPointer (ch);
+        std::copy (from, from + length, block[ch]);
+        lowpassstate[(size_t) ch] = lowpassahead[(size_t) ch];
+    }
+    return true;
 }

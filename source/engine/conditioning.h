@@ -28,6 +28,17 @@ struct channel
         return (float) y;
     }
 
+    // The DC blocker on two channels at once, their float samples in the low lanes of `x`: the same arithmetic as
+    // `block` on each (conversions written as instructions, as the lowpass's pair explains).
+    static __m128 blockpair (__m128 x, double coefficient, __m128d& lastinput, __m128d& lastoutput)
+    {
+        const __m128d in = _mm_cvtps_pd (x);
+        const __m128d y = _mm_add_pd (_mm_sub_pd (in, lastinput), _mm_mul_pd (_mm_set1_pd (coefficient), lastoutput));
+        lastinput = in;
+        lastoutput = y;
+        return _mm_cvtpd_ps (y);
+    }
+
     // Gain and clip of a DC-blocked sample s.
     float limit (float s, const functions::dampendvalue::spring& attack, const functions::dampendvalue::spring& release)
     {
@@ -65,6 +76,15 @@ struct channel
         b.limitfrom (y, n, attack, release);
     }
 
+    // Gain and clip alone, for a block the DC blocker has already run through.
+    void limitfrom (float* s, int n, const functions::dampendvalue::spring& attack,
+                    const functions::dampendvalue::spring& release)
+    {
+        int j = resting() ? withinfullscale (s, n) : 0;
+        for (; j < n; ++j)
+            s[j] = limit (s[j], attack, release);
+    }
+
 private:
     // How many samples from the start lie within full scale; four at a time.
     static int withinfullscale (const float* s, int n)
@@ -78,14 +98,6 @@ private:
         while (j < n && std::abs (s[j]) <= 1.0f)
             ++j;
         return j;
-    }
-
-    void limitfrom (float* s, int n, const functions::dampendvalue::spring& attack,
-                    const functions::dampendvalue::spring& release)
-    {
-        int j = resting() ? withinfullscale (s, n) : 0;
-        for (; j < n; ++j)
-            s[j] = limit (s[j], attack, release);
     }
 };
 } // namespace conditioning

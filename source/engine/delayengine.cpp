@@ -48,6 +48,8 @@ bool delayengine::prepare (int rate, int channels, int longestblock, bool oversa
     shared.resize (maxchunk);
 
     lowpassstate.assign ((size_t) channelcount, 0.0);
+    lowpassahead.assign ((size_t) channelcount, 0.0);
+    lowpassed.setSize (channelcount, maxchunk, false, false, false);
     subsonicstage.prepare (samplerate, channelcount);
     channelposition.resize ((size_t) channelcount);
     for (int ch = 0; ch < channelcount; ++ch)
@@ -61,6 +63,7 @@ bool delayengine::prepare (int rate, int channels, int longestblock, bool oversa
     lastpitch = live[row::pitch];
 
     delay.resize (channelcount, delayline::lengthfor (samplerate, maxchunk));
+    lfo.prepare (maxchunk);
 
     feedbackbuffer.setSize (channelcount, maxchunk, false, false, false);
     fadecopy.setSize (channelcount, 2 * maxchunk, false, false, false);
@@ -260,14 +263,21 @@ delayengine::readouts delayengine::process (float* const* io, int samples, doubl
         const bool over = oversamplingactive;
         const bool highrate = samplerate > 96000;
         float* const* loop = feedbackbuffer.getArrayOfWritePointers();
+        // While oversampling, the DC blocker rides along in the upsampler's loop, and below 96 kHz the lowpass in
+        // the downsampler's: the same arithmetic, but their recursions overlap the filters'.
+        const halfbandoversampler::dcblocker dc { dcfilter.coefficient, dcfilter.lastinput.data(), dcfilter.lastoutput.data() };
         if (over)
-            oversampler.up (loop, n);
+            oversampler.up (loop, n, sharedloops ? &dc : nullptr, sharedloops ? turning : nullptr);
         const int worklength = over ? 2 * n : n;
         for (int ch = 0; ch < channelcount; ++ch)
             channelpointers[(size_t) ch] = over ? oversampler.work()[ch] : loop[ch];
 
-        // e. DC blocker, limiter, clip and chew, at the work rate.
-        condition (channelpointers.data(), worklength);
+        // e. DC blocker, limiter, clip and chew, at the work rate. Where the lowpass follows at once (no
+        // oversampling, the shifter idle), its poles come first, so that it can run in the same loop.
+        const bool lowpassnext = sharedloops && ! over && bypass && loopfade == 0;
+        bool lowpassing = lowpassnext && lowpasspoles (n);
+        const bool lowpassdone = condition (channelpointers.data(), worklength, over && sharedloops,
+                                            lowpassing ? shared.pole.data() : nullptr);
 
         // f. Above 96 kHz the shifter runs at the host rate: come down before it.
         if (over && highrate)
@@ -281,12 +291,17 @@ delayengine::readouts delayengine::process (float* const* io, int samples, doubl
         if (! bypass || loopfade > 0)
             shiftloop (channelpointers.data(), highrate ? n : (over ? worklength : n), bypass);
 
-        // h. Otherwise come down after it.
+        // h. Otherwise come down after it, and i. lowpass at the host rate.
+        if (! lowpassnext)
+            lowpassing = lowpasspoles (n);
         if (over && ! highrate)
-            oversampler.down (loop, n);
-
-        // i. Lowpass, at the host rate, and below hearing kept out while the pitch goes down.
-        lowpassfilter (n);
+        {
+            const halfbandoversampler::lowpassing poles { shared.pole.data(), lowpassstate.data() };
+            oversampler.down (loop, n, lowpassing && sharedloops ? &poles : nullptr);
+        }
+        if (lowpassing && ! lowpassdone && ! (over && ! highrate && sharedloops))
+            lowpassfilter (n);
+        // Below hearing kept out while the pitch goes down.
         if (p < -0.005f)
             for (int ch = 0; ch < channelcount; ++ch)
                 subsonicstage.run (feedbackbuffer.getWritePointer (ch), n, ch);

@@ -99,6 +99,10 @@ public:
     // The output stage runs in passes over a chunk wherever that gives the same output; off, it goes sample by
     // sample throughout, the reference the passes are tested against.
     bool outputpasses = true;
+    // The DC blocker and the lowpass ride along in the loops of the stages beside them (the oversampler's, or each
+    // other's) wherever that gives the same output; off, each runs in a loop of its own, the reference the shared
+    // loops are tested against.
+    bool sharedloops = true;
 
 private:
     int oversamplingfactor() const noexcept { return oversamplingactive ? 2 : 1; }
@@ -106,10 +110,16 @@ private:
     // The stages of one chunk, one file each.
     void delaytimes (int n);
     void feedbacktap (float* const* io, int start, int n, double latencytarget);
-    void condition (float* const* block, int length);
+    // The DC blocker runs here unless the oversampler ran it on the way up (`blocked`). Given the lowpass's poles,
+    // the lowpass may run here too (true when it did).
+    bool condition (float* const* block, int length, bool blocked, const double* poles = nullptr);
+    bool blockandlowpass (float* const* block, int length, const double* poles);
     // Stage g: m frames of the loop at the shifter's rate through the shifter, or, where the bypass just changed,
     // the crossfade between its output and the plain signal.
     void shiftloop (float* const* x, int m, bool bypass);
+    // The lowpass's pole for each sample of the chunk (advancing its ramp); false when it is off throughout. Then
+    // the lowpass itself with those poles.
+    bool lowpasspoles (int n);
     void lowpassfilter (int n);
     void outputstage (float* const* io, int start, int n, double latencytarget, levelmeter& meter);
     double reverseread (const float* line, int& counter, int writeposition, double t, double e);
@@ -145,6 +155,8 @@ private:
     halfbandoversampler oversampler;
     pitchstage pitch;
     delaymodulation lfo;
+    // The LFO's next chunk, turned ahead in the loops of this one that wait on their recursions.
+    phasor* turning = nullptr;
     chew chewstage;
     lowpass lowpassstage;
     subsonic subsonicstage;
@@ -158,6 +170,9 @@ private:
     functions::dampendvalue latencydamp;
     dc_filter dcfilter;
     std::vector<double> lowpassstate;
+    // The conditioning's lowpassed samples and memories, kept only if the limiter would have left the block alone.
+    juce::AudioBuffer<float> lowpassed;
+    std::vector<double> lowpassahead;
     std::vector<int> reversecounter;
     // Each channel's place across the set (for ping-pong), and its last scaled time with the glide target it
     // gave, so the target is worked out again only when the time moves.

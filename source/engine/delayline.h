@@ -51,11 +51,14 @@ public:
     }
 
     // Reads n positions at once, giving exactly what reading them one by one gives. Positions within the usual
-    // range go four at a time: floor, fraction and wrapped indices in one register each.
+    // range go four at a time: floor, fraction and wrapped indices in one register each. A tap moves on about a
+    // sample per sample, so four neighbouring positions mostly have neighbouring floors: then the samples come in
+    // two loads instead of eight (where a fraction is 0, the upper neighbour is the lower one, as one by one).
     void read (const float* channeldata, const float* positions, float* out, int n) const noexcept
     {
         const __m128i lengths = _mm_set1_epi32 (length);
         const __m128i last = _mm_set1_epi32 (length - 1);
+        const __m128i steps = _mm_set_epi32 (3, 2, 1, 0);
         const __m128 zero = _mm_setzero_ps();
         const __m128 one = _mm_set1_ps (1.0f);
         const __m128 limit = _mm_set1_ps (positionlimit);
@@ -74,7 +77,17 @@ public:
             const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (i0));
             // Below 2 lengths, one subtraction wraps; the upper neighbour follows the wrapped lower one.
             i0 = _mm_sub_epi32 (i0, _mm_and_si128 (_mm_cmpgt_epi32 (i0, last), lengths));
-            __m128i i1 = _mm_sub_epi32 (i0, _mm_castps_si128 (_mm_cmpgt_ps (f, zero)));
+            const __m128 ahead = _mm_cmpgt_ps (f, zero);
+            const int first = _mm_cvtsi128_si32 (i0);
+            if (first + 4 < length
+                && _mm_movemask_epi8 (_mm_cmpeq_epi32 (i0, _mm_add_epi32 (_mm_set1_epi32 (first), steps))) == 0xffff)
+            {
+                const __m128 a = _mm_loadu_ps (channeldata + first);
+                const __m128 b = _mm_or_ps (_mm_and_ps (ahead, _mm_loadu_ps (channeldata + first + 1)), _mm_andnot_ps (ahead, a));
+                _mm_storeu_ps (out + k, _mm_add_ps (_mm_mul_ps (a, _mm_sub_ps (one, f)), _mm_mul_ps (b, f)));
+                continue;
+            }
+            __m128i i1 = _mm_sub_epi32 (i0, _mm_castps_si128 (ahead));
             i1 = _mm_sub_epi32 (i1, _mm_and_si128 (_mm_cmpgt_epi32 (i1, last), lengths));
             _mm_store_si128 ((__m128i*) lower, i0);
             _mm_store_si128 ((__m128i*) upper, i1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/phasor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -61,9 +63,13 @@ struct delaymodulation
     // Depth from the glided modulation amount: at most 0.36 of the normalised range.
     static double depth (double glidedamount) { return glidedamount * glidedamount * glidedamount * glidedamount * 0.36; }
 
+    // Sizing: the longest chunk the LFO will run for.
+    void prepare (int maxchunk) { ahead.resize (maxchunk); }
+
     // Advances the phase by n samples at (0.15 + 1.4 m)^2 Hz and writes the offsets 0..a of each sample's depth a.
     // The sine turns as a phasor, started from the exact sine at the chunk's first sample: n rotations add a few
-    // units of rounding, far below what the float delay times can hold.
+    // units of rounding, far below what the float delay times can hold. What was turned ahead for this chunk (see
+    // `turnahead`) is read rather than turned again: the same steps from the same start, so the same numbers.
     void run (double frequencyknob, const double* depth, double* offset, int n, int samplerate)
     {
         if (frequencyknob != knob || samplerate != rate)
@@ -74,30 +80,70 @@ struct delaymodulation
             increment = root * root / samplerate;
             turncos = std::cos (twopi * increment);
             turnsin = std::sin (twopi * increment);
+            aheadready = false;
         }
-        double first = lfophase + increment;
-        if (first >= 1.0)
-            first -= 1.0;
-        double s = std::sin (twopi * first);
-        double c = std::cos (twopi * first);
-        for (int k = 0; k < n; ++k)
+        if (! aheadready || aheadfrom != lfophase)
+            start();
+        aheadready = false;
+        int k = 0;
+        for (; k < n && k < ahead.made; ++k)
         {
-            // The phase stays in 0..1 and the step is below 1, so this is exactly fmod (phase + step, 1).
-            lfophase += increment;
-            if (lfophase >= 1.0)
-                lfophase -= 1.0;
+            const double a = depth[k];
+            offset[k] = a > 0.0 ? a * (0.5 + 0.5 * ahead.sines[(size_t) k]) : 0.0;
+        }
+        if (k > 0)
+            lfophase = ahead.phases[(size_t) k - 1];
+        if (k == n)
+            return;
+        // The rest turned here, on from where the steps ahead stopped; the phase in a local (kept in the member,
+        // every step would wait for the last one's store: the offsets written might be the member, for all the
+        // compiler knows).
+        double phase = ahead.phase, s = ahead.sine, c = ahead.cosine;
+        for (; k < n; ++k)
+        {
+            phase += increment;
+            if (phase >= 1.0)
+                phase -= 1.0;
             const double a = depth[k];
             offset[k] = a > 0.0 ? a * (0.5 + 0.5 * s) : 0.0;
             const double turned = s * turncos + c * turnsin;
             c = c * turncos - s * turnsin;
             s = turned;
         }
+        lfophase = phase;
+    }
+
+    // After a chunk: starts the next chunk's sine (from the exact sine at its first sample) and hands back the
+    // phasor whose steps may ride along in the loops that follow; the next `run` reads what they made.
+    phasor& turnahead()
+    {
+        start();
+        aheadready = true;
+        return ahead;
     }
 
 private:
+    void start()
+    {
+        double first = lfophase + increment;
+        if (first >= 1.0)
+            first -= 1.0;
+        ahead.phase = lfophase;
+        ahead.sine = std::sin (twopi * first);
+        ahead.cosine = std::cos (twopi * first);
+        ahead.increment = increment;
+        ahead.turncos = turncos;
+        ahead.turnsin = turnsin;
+        ahead.made = 0;
+        aheadfrom = lfophase;
+    }
+
     double knob = -1.0;
     int rate = 0;
     double increment = 0.0;
     double turncos = 1.0, turnsin = 0.0;
+    phasor ahead;
+    bool aheadready = false;
+    double aheadfrom = 0.0;
     static constexpr double twopi = 6.283185307179586;
 };

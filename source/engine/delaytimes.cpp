@@ -9,7 +9,7 @@ using namespace stagemath;
 
 // Stage 1: the glided normalised time of every channel, modulated by the LFO. The values all channels share are
 // worked out once per sample first; then each channel runs through the chunk on its own, its glide held in locals.
-void delayengine::delaytimes (int n)
+TWNDL_WIDE_STAGE void delayengine::delaytimes (int n)
 {
     auto& specs = ramps.rows;
     auto& w = shared;
@@ -29,14 +29,18 @@ void delayengine::delaytimes (int n)
     const bool amountstill = rampvalues (specs[row::modamp], live[row::modamp], w.amount.data(), n);
     if (firstblock)
         moddamp.position[0] = amount[0];
-    if (amountstill)
-        springvalues (moddamp, 0, amount[0], depth, n);
+    if (amountstill && springvalues (moddamp, 0, amount[0], depth, n))
+        std::fill (depth, depth + n, delaymodulation::depth (depth[0]));
     else
+    {
+        if (! amountstill)
+            for (int k = 0; k < n; ++k)
+                depth[k] = moddamp.nextvalue (amount[k], 0);
         for (int k = 0; k < n; ++k)
-            depth[k] = moddamp.nextvalue (amount[k], 0);
-    for (int k = 0; k < n; ++k)
-        depth[k] = delaymodulation::depth (depth[k]);
+            depth[k] = delaymodulation::depth (depth[k]);
+    }
     lfo.run (live[row::modfreq], w.depth.data(), w.offset.data(), n, samplerate);
+    turning = &lfo.turnahead();
     lastoffset = w.offset[(size_t) n - 1];
     lastdepth = w.depth[(size_t) n - 1];
 

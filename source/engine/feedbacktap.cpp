@@ -8,7 +8,7 @@
 using namespace stagemath;
 
 // Stage 2: the loop input, the dry signal plus the feedback tap, or the tap alone at unity while held.
-void delayengine::feedbacktap (float* const* io, int start, int n, double latencytarget)
+TWNDL_WIDE_STAGE void delayengine::feedbacktap (float* const* io, int start, int n, double latencytarget)
 {
     auto& w = shared;
     rampvalues (ramps.rows[row::feedback], live[row::feedback], w.feedback.data(), n);

@@ -46,21 +46,28 @@ public:
                 x[k] = filter (x[k], a[k], state);
     }
 
-    // The pair shares one register: GCC 12 turns the float rounding of a pair of doubles and the widening back
-    // into nothing, whether written as two scalars or as a vector, so the state would keep the unrounded sum; the
-    // conversion instructions themselves it leaves alone.
+    // One step of two channels at once, their float samples in the low lanes of `x`: the same arithmetic as
+    // `filter` on each. The pair shares one register: GCC 12 turns the float rounding of a pair of doubles and the
+    // widening back into nothing, whether written as two scalars or as a vector, so the state would keep the
+    // unrounded sum; the conversion instructions themselves it leaves alone.
+    static __m128 filterpair (__m128 x, double a, __m128d& state)
+    {
+        const __m128d in = _mm_cvtps_pd (x);
+        const __m128d sum = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (1.0 - a), in), _mm_mul_pd (_mm_set1_pd (a), state));
+        const __m128 out = _mm_cvtpd_ps (sum);
+        state = _mm_cvtps_pd (out);
+        return out;
+    }
+
     static void run (float* x, float* y, const double* a, int n, double& xstate, double& ystate)
     {
         __m128d state = _mm_set_pd (ystate, xstate);
         for (int k = 0; k < n; ++k)
             if (a[k] >= 0.0)
             {
-                const __m128d in = _mm_cvtps_pd (_mm_set_ps (0.0f, 0.0f, y[k], x[k]));
-                const __m128d sum = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (1.0 - a[k]), in), _mm_mul_pd (_mm_set1_pd (a[k]), state));
-                const __m128 out = _mm_cvtpd_ps (sum);
+                const __m128 out = filterpair (_mm_set_ps (0.0f, 0.0f, y[k], x[k]), a[k], state);
                 x[k] = _mm_cvtss_f32 (out);
                 y[k] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
-                state = _mm_cvtps_pd (out);
             }
         xstate = _mm_cvtsd_f64 (state);
         ystate = _mm_cvtsd_f64 (_mm_unpackhi_pd (state, state));

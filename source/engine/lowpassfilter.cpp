@@ -7,7 +7,7 @@
 using namespace stagemath;
 
 // Stage 8: the lowpass; off (and its memory left alone) for any sample where the knob is at 0.
-void delayengine::lowpassfilter (int n)
+TWNDL_WIDE_STAGE bool delayengine::lowpasspoles (int n)
 {
     auto& poles = shared.pole;
     bool any = false;
@@ -23,9 +23,12 @@ void delayengine::lowpassfilter (int n)
     }
     if (still)
         std::fill (poles.begin() + 1, poles.begin() + n, poles[0]);
-    if (! any)
-        return;
-    const double* a = poles.data();
+    return any;
+}
+
+TWNDL_WIDE_STAGE void delayengine::lowpassfilter (int n)
+{
+    const double* a = shared.pole.data();
     int ch = 0;
     for (; ch + 1 < channelcount; ch += 2)
     {

@@ -8,7 +8,7 @@
 using namespace stagemath;
 
 // Stage 9: the forward and reversed repeats mixed with the dry signal, and the loop written into the delay line.
-void delayengine::outputstage (float* const* io, int start, int n, double latencytarget, levelmeter& meter)
+TWNDL_WIDE_STAGE void delayengine::outputstage (float* const* io, int start, int n, double latencytarget, levelmeter& meter)
 {
     auto& specs = ramps.rows;
     auto& w = shared;
@@ -41,7 +41,9 @@ void delayengine::outputstage (float* const* io, int start, int n, double latenc
         w.wetgain[i] = wetgain;
         w.drygain[i] = drygain;
     }
-    if (still)
+    // Forward repeats alone with every gain still mix with the first sample's gains, the chunk's arrays unfilled.
+    const bool steadyforward = still && dip[1] == 0 && ! reversing && outputpasses;
+    if (still && ! steadyforward)
         for (auto* v : { &w.reverse, &w.reversegain, &w.forwardgain, &w.wetgain, &w.drygain })
             std::fill (v->begin() + 1, v->begin() + n, (*v)[0]);
 
@@ -98,12 +100,16 @@ void delayengine::outputstage (float* const* io, int start, int n, double latenc
             // the loop written into the line at the end.
             forwardtaps (ch, n, target, position, velocity);
             delay.read (line, where, tap, n);
-            for (int k = 0; k < n; ++k)
-            {
-                // The silent reversed part stays in the sum, so that the mix is the general one bit for bit.
-                const double forward = tap[k];
-                out[k] = outputmix (reversegains[k], 0.0, forwardgains[k], forward, wetgains[k], drygains[k], out[k]);
-            }
+            if (steadyforward)
+                for (int k = 0; k < n; ++k)
+                    out[k] = outputmix (reversegains[0], 0.0, forwardgains[0], tap[k], wetgains[0], drygains[0], out[k]);
+            else
+                for (int k = 0; k < n; ++k)
+                {
+                    // The silent reversed part stays in the sum, so that the mix is the general one bit for bit.
+                    const double forward = tap[k];
+                    out[k] = outputmix (reversegains[k], 0.0, forwardgains[k], forward, wetgains[k], drygains[k], out[k]);
+                }
             delay.write (line, loop, n);
             postdamp.position[c] = position;
             postdamp.velocity[c] = velocity;
@@ -143,7 +149,7 @@ void delayengine::outputstage (float* const* io, int start, int n, double latenc
 
 // A channel's glide over a chunk and where its forward tap reads, from the glide's position and velocity on
 // (which it moves on).
-void delayengine::forwardtaps (int ch, int n, double target, double& position, double& velocity)
+TWNDL_WIDE_STAGE void delayengine::forwardtaps (int ch, int n, double target, double& position, double& velocity)
 {
     auto& w = shared;
     const auto& spring = postdamp.constants();
@@ -158,13 +164,16 @@ void delayengine::forwardtaps (int ch, int n, double target, double& position, d
     else
         for (int k = 0; k < n; ++k)
             glide[k] = functions::dampendvalue::step (target, position, velocity, spring);
-    // The write position wraps at the end of the line, so the positions go in two runs.
+    // The write position wraps at the end of the line, so the positions go in two runs, in each of which it
+    // steps by one (which lets the compiler run several samples per instruction).
     const int firstrun = std::min (n, delay.length - firstposition);
-    for (int k = 0; k < n; ++k)
-    {
-        const int writeposition = k < firstrun ? firstposition + k : k - firstrun;
-        const double distance
-            = delaytime::tapdistance (glide[k] * (double) times[k], samplerate, latency[k]);
-        where[k] = (float) ((double) writeposition - distance + length);
-    }
+    const auto place = [&] (int from, int to, int start) {
+        for (int k = from; k < to; ++k)
+        {
+            const double distance = delaytime::tapdistance (glide[k] * (double) times[k], samplerate, latency[k]);
+            where[k] = (float) ((double) (start + k) - distance + length);
+        }
+    };
+    place (0, firstrun, firstposition);
+    place (firstrun, n, -firstrun);
 }

@@ -1,5 +1,9 @@
 #include "engine/oversampler.h"
 
+#include "engine/conditioning.h"
+#include "engine/lowpass.h"
+#include "engine/stagemath.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -49,72 +53,187 @@ void snap (std::vector<pair>& states)
             if (! (s[lane] < -1.0e-8 || s[lane] > 1.0e-8))
                 s[lane] = 0.0;
 }
-// Runs `body` with a channel pair's filter memories and stage counts. With the counts known when compiling, the
-// memories live in registers for the whole call rather than in memory; the arithmetic is the same either way.
-template <int fixeddirect, int fixedstages, typename function>
-void withmemories (pair* memory, int direct, int stages, function&& body)
-{
-    if constexpr (fixedstages > 0)
-    {
-        pair local[fixedstages];
-        std::copy (memory, memory + fixedstages, local);
-        body (local, fixeddirect, fixedstages);
-        std::copy (local, local + fixedstages, memory);
-    }
-    else
-        body (memory, direct, stages);
-}
 
-// The up filter on one channel pair.
-template <int fixeddirect, int fixedstages>
-void upsample (const double* c, pair* memory, int direct, int stages, const float* a, const float* b, float* wa,
+// The up filter on one channel pair, for any stage counts.
+void upsample (const double* c, pair* s, int direct, int stages, const float* a, const float* b, float* wa,
                float* wb, int n) noexcept
 {
-    withmemories<fixeddirect, fixedstages> (memory, direct, stages, [&] (pair* s, int d, int all) {
-        for (int i = 0; i < n; ++i)
-        {
-            const pair x { (double) a[i], (double) b[i] };
-            // The even output runs the direct path, the odd one the delayed path: two independent chains.
-            const pair even = cascade (x, c, s, 0, d);
-            const pair odd = cascade (x, c, s, d, all);
-            wa[2 * i] = (float) even[0];
-            wb[2 * i] = (float) even[1];
-            wa[2 * i + 1] = (float) odd[0];
-            wb[2 * i + 1] = (float) odd[1];
-        }
-    });
+    for (int i = 0; i < n; ++i)
+    {
+        const pair x { (double) a[i], (double) b[i] };
+        // The even output runs the direct path, the odd one the delayed path: two independent chains.
+        const pair even = cascade (x, c, s, 0, direct);
+        const pair odd = cascade (x, c, s, direct, stages);
+        wa[2 * i] = (float) even[0];
+        wb[2 * i] = (float) even[1];
+        wa[2 * i + 1] = (float) odd[0];
+        wb[2 * i + 1] = (float) odd[1];
+    }
 }
 
-// The down filter and the fractional delay on one channel pair; `late`, `lastin` and `lastout` are its delayed
-// path's sample and the delay's memories.
-template <int fixeddirect, int fixedstages>
-void downsample (const double* c, pair* memory, int direct, int stages, double alpha, bool thiran, pair& late,
+// The fractional delay's step on a pair: y in, the delayed output out.
+inline pair thiranstep (pair y, double alpha, pair& in, pair& out)
+{
+    const pair t = in + alpha * (y - out);
+    in = y;
+    out = t;
+    return t;
+}
+
+// The down filter and the fractional delay on one channel pair, for any stage counts; `late`, `lastin` and
+// `lastout` are its delayed path's sample and the delay's memories.
+void downsample (const double* c, pair* s, int direct, int stages, double alpha, bool thiran, pair& late,
                  pair& lastin, pair& lastout, const float* wa, const float* wb, float* oa, float* ob, int n) noexcept
 {
-    withmemories<fixeddirect, fixedstages> (memory, direct, stages, [&] (pair* s, int d, int all) {
-        pair delayedsample = late, in = lastin, out = lastout;
-        for (int i = 0; i < n; ++i)
+    pair delayedsample = late, in = lastin, out = lastout;
+    for (int i = 0; i < n; ++i)
+    {
+        const pair first { (double) wa[2 * i], (double) wb[2 * i] };
+        const pair second { (double) wa[2 * i + 1], (double) wb[2 * i + 1] };
+        const pair even = cascade (first, c, s, 0, direct);
+        const pair odd = cascade (second, c, s, direct, stages);
+        pair y = (delayedsample + even) * 0.5;
+        delayedsample = odd;
+        if (thiran)
+            y = thiranstep (y, alpha, in, out);
+        oa[i] = (float) y[0];
+        ob[i] = (float) y[1];
+    }
+    late = delayedsample;
+    lastin = in;
+    lastout = out;
+}
+
+// A pair of memories of two channels (a silent second lane keeps its own, dropped afterwards).
+struct memorypair
+{
+    double* first;
+    double* second;
+    __m128d load() const { return _mm_set_pd (second != nullptr ? *second : 0.0, *first); }
+    void store (__m128d v) const
+    {
+        *first = _mm_cvtsd_f64 (v);
+        if (second != nullptr)
+            *second = _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+    }
+};
+
+// What rides along in a pair's loop: the DC blocker's coefficient and memories, or the lowpass's poles and memory.
+struct dcride
+{
+    bool on = false;
+    double coefficient = 0.0;
+    __m128d lastinput {}, lastoutput {};
+};
+struct lowpassride
+{
+    const double* poles = nullptr;
+    __m128d memory {};
+};
+
+// Stores two channels' float samples from the low lanes of a register.
+inline void storepair (__m128 v, float* a, float* b, int i)
+{
+    a[i] = _mm_cvtss_f32 (v);
+    b[i] = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 1));
+}
+
+// The design's own stage counts, with both paths side by side in one register of four: lanes 0 and 1 run a
+// channel pair through the direct path, lanes 2 and 3 the same pair through the delayed path, stage by stage.
+// Element by element it is the arithmetic of the pair code above, so the output is the same bit for bit; what
+// changes is that one instruction does the work of two where the processor has the lanes.
+using quad = double __attribute__ ((vector_size (32)));
+
+// Up: the direct path's four stages against the delayed path's three; the three run beside the direct path's
+// first three, its last runs on its own.
+TWNDL_WIDE_STAGE void upsample47 (const double* c, pair* memory, const float* a, const float* b, float* wa, float* wb,
+                                  int n, dcride& dc, phasor::rider& turning) noexcept
+{
+    phasor::rider turn = turning;
+    quad k[3], s[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        k[j] = quad { c[j], c[j], c[4 + j], c[4 + j] };
+        s[j] = quad { memory[j][0], memory[j][1], memory[4 + j][0], memory[4 + j][1] };
+    }
+    const double last = c[3];
+    pair lastmemory = memory[3];
+    __m128d lastinput = dc.lastinput, lastoutput = dc.lastoutput;
+    for (int i = 0; i < n; ++i)
+    {
+        quad x { (double) a[i], (double) b[i], (double) a[i], (double) b[i] };
+        for (int j = 0; j < 3; ++j)
         {
-            const pair first { (double) wa[2 * i], (double) wb[2 * i] };
-            const pair second { (double) wa[2 * i + 1], (double) wb[2 * i + 1] };
-            const pair even = cascade (first, c, s, 0, d);
-            const pair odd = cascade (second, c, s, d, all);
-            pair y = (delayedsample + even) * 0.5;
-            delayedsample = odd;
-            if (thiran)
-            {
-                const pair t = in + alpha * (y - out);
-                in = y;
-                out = t;
-                y = t;
-            }
-            oa[i] = (float) y[0];
-            ob[i] = (float) y[1];
+            const quad o = k[j] * x + s[j];
+            s[j] = x - k[j] * o;
+            x = o;
         }
-        late = delayedsample;
-        lastin = in;
-        lastout = out;
-    });
+        const pair direct { x[0], x[1] };
+        const pair even = last * direct + lastmemory;
+        lastmemory = direct - last * even;
+        __m128 first = _mm_cvtpd_ps (even), second = _mm_cvtpd_ps (pair { x[2], x[3] });
+        if (dc.on)
+        {
+            first = conditioning::channel::blockpair (first, dc.coefficient, lastinput, lastoutput);
+            second = conditioning::channel::blockpair (second, dc.coefficient, lastinput, lastoutput);
+        }
+        storepair (first, wa, wb, 2 * i);
+        storepair (second, wa, wb, 2 * i + 1);
+        turn.step();
+    }
+    turning = turn;
+    for (int j = 0; j < 3; ++j)
+    {
+        memory[j] = pair { s[j][0], s[j][1] };
+        memory[4 + j] = pair { s[j][2], s[j][3] };
+    }
+    memory[3] = lastmemory;
+    dc.lastinput = lastinput;
+    dc.lastoutput = lastoutput;
+}
+
+// Down: three stages on each path, all side by side.
+TWNDL_WIDE_STAGE void downsample36 (const double* c, pair* memory, double alpha, bool thiran, pair& late,
+                                    pair& lastin, pair& lastout, const float* wa, const float* wb, float* oa,
+                                    float* ob, int n, lowpassride& ride) noexcept
+{
+    quad k[3], s[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        k[j] = quad { c[j], c[j], c[3 + j], c[3 + j] };
+        s[j] = quad { memory[j][0], memory[j][1], memory[3 + j][0], memory[3 + j][1] };
+    }
+    pair delayedsample = late, in = lastin, out = lastout;
+    const double* poles = ride.poles;
+    __m128d lowpassmemory = ride.memory;
+    for (int i = 0; i < n; ++i)
+    {
+        quad x { (double) wa[2 * i], (double) wb[2 * i], (double) wa[2 * i + 1], (double) wb[2 * i + 1] };
+        for (int j = 0; j < 3; ++j)
+        {
+            const quad o = k[j] * x + s[j];
+            s[j] = x - k[j] * o;
+            x = o;
+        }
+        const pair even { x[0], x[1] };
+        pair y = (delayedsample + even) * 0.5;
+        delayedsample = pair { x[2], x[3] };
+        if (thiran)
+            y = thiranstep (y, alpha, in, out);
+        __m128 v = _mm_cvtpd_ps (y);
+        if (poles != nullptr && poles[i] >= 0.0)
+            v = lowpass::filterpair (v, poles[i], lowpassmemory);
+        storepair (v, oa, ob, i);
+    }
+    late = delayedsample;
+    lastin = in;
+    lastout = out;
+    ride.memory = lowpassmemory;
+    for (int j = 0; j < 3; ++j)
+    {
+        memory[j] = pair { s[j][0], s[j][1] };
+        memory[3 + j] = pair { s[j][2], s[j][3] };
+    }
 }
 } // namespace
 
@@ -171,8 +290,12 @@ void halfbandoversampler::reset() noexcept
     std::fill (scratch.begin(), scratch.end(), 0.0f);
 }
 
-void halfbandoversampler::up (const float* const* input, int n) noexcept
+void halfbandoversampler::up (const float* const* input, int n, const dcblocker* dc, phasor* turning) noexcept
 {
+    // Only the first pair's loop turns the phasor; without one, a rider with no room.
+    phasor::rider turn {};
+    if (turning != nullptr)
+        turn = turning->ride();
     const double* c = coefficientsup.data();
     const int stages = (int) coefficientsup.size();
     const int direct = directup;
@@ -185,16 +308,35 @@ void halfbandoversampler::up (const float* const* input, int n) noexcept
         float* wa = workpointers[(size_t) left];
         float* wb = silent ? scratch.data() : workpointers[(size_t) right];
         pair* s = stateup.data() + (size_t) p * (size_t) stages;
-        // JUCE's design gives these counts; any other runs the same code with its memories in memory.
+        dcride ride;
+        const memorypair in { dc ? dc->lastinput + left : nullptr, dc && ! silent ? dc->lastinput + right : nullptr };
+        const memorypair out { dc ? dc->lastoutput + left : nullptr, dc && ! silent ? dc->lastoutput + right : nullptr };
+        if (dc != nullptr)
+            ride = { true, dc->coefficient, in.load(), out.load() };
+        // JUCE's design gives these counts; any other runs the general code, the DC blocker after it.
+        phasor::rider none {};
         if (direct == 4 && stages == 7)
-            upsample<4, 7> (c, s, direct, stages, a, b, wa, wb, n);
+            upsample47 (c, s, a, b, wa, wb, n, ride, p == 0 ? turn : none);
         else
-            upsample<0, 0> (c, s, direct, stages, a, b, wa, wb, n);
+        {
+            upsample (c, s, direct, stages, a, b, wa, wb, n);
+            for (int i = 0; ride.on && i < 2 * n; ++i)
+                storepair (conditioning::channel::blockpair (_mm_set_ps (0.0f, 0.0f, wb[i], wa[i]), ride.coefficient,
+                                                             ride.lastinput, ride.lastoutput),
+                           wa, wb, i);
+        }
+        if (dc != nullptr)
+        {
+            in.store (ride.lastinput);
+            out.store (ride.lastoutput);
+        }
     }
+    if (turning != nullptr)
+        turning->keep (turn);
     snap (stateup);
 }
 
-void halfbandoversampler::down (float* const* output, int n) noexcept
+void halfbandoversampler::down (float* const* output, int n, const lowpassing* lowpassed) noexcept
 {
     const double* c = coefficientsdown.data();
     const int stages = (int) coefficientsdown.size();
@@ -209,12 +351,24 @@ void halfbandoversampler::down (float* const* output, int n) noexcept
         float* ob = silent ? scratch.data() + 2 * silence.size() : output[right];
         pair* s = statedown.data() + (size_t) p * (size_t) stages;
         const auto q = (size_t) p;
+        lowpassride ride;
+        const memorypair memory { lowpassed ? lowpassed->memory + left : nullptr,
+                                  lowpassed && ! silent ? lowpassed->memory + right : nullptr };
+        if (lowpassed != nullptr)
+            ride = { lowpassed->poles, memory.load() };
         if (direct == 3 && stages == 6)
-            downsample<3, 6> (c, s, direct, stages, thiranalpha, thiranon, delayed[q], thiranin[q], thiranout[q], wa,
-                              wb, oa, ob, n);
+            downsample36 (c, s, thiranalpha, thiranon, delayed[q], thiranin[q], thiranout[q], wa, wb, oa, ob, n, ride);
         else
-            downsample<0, 0> (c, s, direct, stages, thiranalpha, thiranon, delayed[q], thiranin[q], thiranout[q], wa,
-                              wb, oa, ob, n);
+        {
+            downsample (c, s, direct, stages, thiranalpha, thiranon, delayed[q], thiranin[q], thiranout[q], wa, wb,
+                        oa, ob, n);
+            for (int i = 0; ride.poles != nullptr && i < n; ++i)
+                if (ride.poles[i] >= 0.0)
+                    storepair (lowpass::filterpair (_mm_set_ps (0.0f, 0.0f, ob[i], oa[i]), ride.poles[i], ride.memory),
+                               oa, ob, i);
+        }
+        if (lowpassed != nullptr)
+            memory.store (ride.memory);
     }
     snap (statedown);
 }

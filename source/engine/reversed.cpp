@@ -11,7 +11,7 @@ using namespace stagemath;
 // output bit for bit. The reversed reader runs backwards from the write position, so one that has just restarted
 // can reach what this chunk writes a moment before it reads; then nothing is kept and false is returned, for the
 // channel to go sample by sample (a chunk or two in every reverse period).
-bool delayengine::reversedpasses (int ch, int n, float* out, double target, double& position, double& velocity)
+TWNDL_WIDE_STAGE bool delayengine::reversedpasses (int ch, int n, float* out, double target, double& position, double& velocity)
 {
     auto& w = shared;
     const double length = delay.length;

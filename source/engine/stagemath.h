@@ -6,6 +6,15 @@
 #include <algorithm>
 #include <cmath>
 
+// The stages that run several samples per instruction are built twice, for any x86-64 and for processors with
+// AVX2 (four doubles a register instead of two), and the loader picks one. Element by element the arithmetic is
+// the same (no fused multiply-add, no reordering), so both give the same output bit for bit.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+    #define TWNDL_WIDE_STAGE __attribute__ ((target_clones ("avx2", "default")))
+#else
+    #define TWNDL_WIDE_STAGE
+#endif
+
 // Small pieces of arithmetic the engine's stages share. Threads: pure functions (the ramps and springs they
 // step are the caller's).
 namespace stagemath

@@ -144,6 +144,74 @@ TEST (engine, the_output_stage_in_passes_gives_what_it_gives_sample_by_sample)
     }
 }
 
+TEST (engine, the_dc_blocker_and_the_lowpass_in_shared_loops_give_what_they_give_alone)
+{
+    // Loud enough that the loop goes beyond full scale (the limiter takes over mid-chunk), with the lowpass switched
+    // on and off while it plays, with and without oversampling, above 96 kHz, with chew, a moving pitch and odd and
+    // even channel counts; the LFO, which turns ahead in the same loops, bends every tap.
+    struct sharedcase
+    {
+        bool oversampling;
+        int rate, block, channels;
+        float chew, pitch;
+    };
+    const sharedcase cases[] = {
+        { false, 48000, 512, 2, 0.0f, 0.0f }, { true, 48000, 512, 2, 0.0f, 0.0f },  { false, 44100, 37, 3, 0.0f, 0.0f },
+        { true, 44100, 100, 1, 0.0f, 0.0f },  { true, 192000, 256, 2, 0.0f, 0.0f }, { false, 48000, 64, 4, 0.0f, 0.0f },
+        { false, 48000, 256, 2, 0.4f, 0.0f }, { true, 48000, 128, 2, 0.0f, 7.0f },  { false, 48000, 128, 2, 0.0f, -5.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const int length = c.rate;
+        juce::AudioBuffer<float> in (c.channels, length);
+        juce::Random random (11);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < length; ++i)
+            {
+                // Soft noise, and once the lowpass is in, a loud burst: the limiter at rest until then.
+                const float level = i >= length / 4 && i < length / 4 + length / 100 ? 6.0f : 0.4f;
+                in.setSample (ch, i, i < length / 2 ? level * (random.nextFloat() - 0.5f) : 0.0f);
+            }
+
+        enginefixture shared, alone;
+        alone.engine.sharedloops = false;
+        for (auto* f : { &shared, &alone })
+        {
+            f->set (row::time, 0.05f);
+            f->set (row::feedback, 0.5f);
+            f->set (row::lowpass, 0.0f);
+            f->set (row::chew, c.chew);
+            f->set (row::pitch, c.pitch);
+            f->prepare (c.rate, c.block, c.channels, c.oversampling);
+        }
+        juce::AudioBuffer<float> a (in), b (in);
+        for (auto* f : { &shared, &alone })
+            f->set (row::modamp, 0.6f);
+        for (int start = 0, blocks = 0; start < length; start += c.block, ++blocks)
+        {
+            const int n = std::min (c.block, length - start);
+            // The lowpass comes in, moves, goes out and comes back while the loop rings; the pitch and the
+            // modulation's rate move too.
+            if (blocks % 40 == 10)
+                for (auto* f : { &shared, &alone })
+                {
+                    f->move (row::lowpass, (float) ((blocks / 40 + 1) % 3) * 0.4f);
+                    f->move (row::modfreq, (float) ((blocks / 40) % 4) * 0.3f);
+                    if (c.pitch != 0.0f)
+                        f->move (row::pitch, (blocks / 40) % 2 == 0 ? c.pitch : 0.0f);
+                }
+            juce::AudioBuffer<float> va (a.getArrayOfWritePointers(), c.channels, start, n);
+            juce::AudioBuffer<float> vb (b.getArrayOfWritePointers(), c.channels, start, n);
+            shared.process (va);
+            alone.process (vb);
+        }
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << c.rate << " " << c.channels << ": " << ch << " " << i;
+        EXPECT_GT (rms (a, 0, length / 4, length / 4), 0.01);
+    }
+}
+
 TEST (engine, lining_up_the_reverse_cycles_takes_the_side_the_ping_pong_leaves_whole)
 {
     // Ping-pong before the loop gives each channel a time of its own, so the reversed readers drift apart; lining
