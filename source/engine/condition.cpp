@@ -93,10 +93,10 @@ TWNDL_WIDE_STAGE bool delayengine::condition (float* const* block, int length, b
 }
 
 // With chew off and the limiter at rest, the DC blocker and the lowpass run in one loop, so that their recursions
-// overlap instead of following each other. The DC-blocked samples stay in the block and the lowpassed ones go
-// aside: if every DC-blocked sample lies within full scale, the limiter and the clip would leave them as they are,
-// and the lowpassed ones take their place; otherwise the lowpass's memory goes back to where it was and the
-// stages run one after the other from the DC-blocked samples. Either way, the samples the stages give one after
+// overlap instead of following each other. The lowpassed samples go into the block and the DC-blocked ones aside:
+// if every DC-blocked sample lies within full scale, the limiter and the clip would have left them as they are, and
+// the lowpassed ones stand; otherwise the DC-blocked ones come back, the lowpass's memory stays where it was, and
+// the stages run one after the other from the DC-blocked samples. Either way, the samples the stages give one after
 // the other. Two channels at a time (an even channel count). False when the lowpass's samples were not kept: the
 // DC blocker has run either way.
 TWNDL_WIDE_STAGE bool delayengine::blockandlowpass (float* const* block, int length, const double* poles)
@@ -112,8 +112,8 @@ TWNDL_WIDE_STAGE bool delayengine::blockandlowpass (float* const* block, int len
         const auto c = (size_t) ch;
         float* x = block[ch];
         float* y = block[ch + 1];
-        float* xl = lowpassed.getWritePointer (ch);
-        float* yl = lowpassed.getWritePointer (ch + 1);
+        float* xd = dcblocked.getWritePointer (ch);
+        float* yd = dcblocked.getWritePointer (ch + 1);
         __m128d lastinput = _mm_set_pd (dcfilter.lastinput[c + 1], dcfilter.lastinput[c]);
         __m128d lastoutput = _mm_set_pd (dcfilter.lastoutput[c + 1], dcfilter.lastoutput[c]);
         __m128d memory = _mm_set_pd (lowpassstate[c + 1], lowpassstate[c]);
@@ -127,10 +127,10 @@ TWNDL_WIDE_STAGE bool delayengine::blockandlowpass (float* const* block, int len
             // Not a number counts as beyond full scale, as the limiter's own test has it.
             beyond = _mm_or_ps (beyond, _mm_cmpnle_ps (_mm_and_ps (d, magnitude), one));
             const __m128 l = poles[k] >= 0.0 ? lowpass::filterpair (d, poles[k], memory) : d;
-            x[k] = _mm_cvtss_f32 (d);
-            y[k] = _mm_cvtss_f32 (_mm_shuffle_ps (d, d, 1));
-            xl[k] = _mm_cvtss_f32 (l);
-            yl[k] = _mm_cvtss_f32 (_mm_shuffle_ps (l, l, 1));
+            x[k] = _mm_cvtss_f32 (l);
+            y[k] = _mm_cvtss_f32 (_mm_shuffle_ps (l, l, 1));
+            xd[k] = _mm_cvtss_f32 (d);
+            yd[k] = _mm_cvtss_f32 (_mm_shuffle_ps (d, d, 1));
             turn.step();
         }
         if (turning != nullptr && ch == 0)
@@ -145,13 +145,16 @@ TWNDL_WIDE_STAGE bool delayengine::blockandlowpass (float* const* block, int len
         lowpassahead[c + 1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (memory, memory));
         within = within && (_mm_movemask_ps (beyond) & 3) == 0;
     }
-    if (! within)
-        return false;
+    if (within)
+    {
+        for (int ch = 0; ch < channelcount; ++ch)
+            lowpassstate[(size_t) ch] = lowpassahead[(size_t) ch];
+        return true;
+    }
     for (int ch = 0; ch < channelcount; ++ch)
     {
-        const float* from = lowpassed.getReadPointer (ch);
+        const float* from = dcblocked.getReadPointer (ch);
         std::copy (from, from + length, block[ch]);
-        lowpassstate[(size_t) ch] = lowpassahead[(size_t) ch];
     }
-    return true;
+    return false;
 }

@@ -49,7 +49,7 @@ bool delayengine::prepare (int rate, int channels, int longestblock, bool oversa
 
     lowpassstate.assign ((size_t) channelcount, 0.0);
     lowpassahead.assign ((size_t) channelcount, 0.0);
-    lowpassed.setSize (channelcount, maxchunk, false, false, false);
+    dcblocked.setSize (channelcount, maxchunk, false, false, false);
     subsonicstage.prepare (samplerate, channelcount);
     channelposition.resize ((size_t) channelcount);
     for (int ch = 0; ch < channelcount; ++ch)

@@ -170,8 +170,9 @@ private:
     functions::dampendvalue latencydamp;
     dc_filter dcfilter;
     std::vector<double> lowpassstate;
-    // The conditioning's lowpassed samples and memories, kept only if the limiter would have left the block alone.
-    juce::AudioBuffer<float> lowpassed;
+    // The conditioning's DC-blocked samples, needed only if the limiter would not have left the block alone, and
+    // the lowpass's memories, kept only if it would have.
+    juce::AudioBuffer<float> dcblocked;
     std::vector<double> lowpassahead;
     std::vector<int> reversecounter;
     // Each channel's place across the set (for ping-pong), and its last scaled time with the glide target it
