@@ -55,6 +55,8 @@ bool TWNDLAudioProcessor::loadstate (const void* data, int size)
 
     started = true;
     endglide();
+    // A randomize asked for before the state came, and not yet drawn, would overwrite the state it restores.
+    randomizer.cancel();
     for (size_t p = 0; p < programs.size(); ++p)
     {
         programs[p].name = snapshot->programs[p].name;

@@ -32,6 +32,9 @@ public:
 
     bool waiting() const noexcept { return pending.load (std::memory_order_acquire); }
 
+    // Drops a request the message thread has not yet taken up (what it asked for no longer stands).
+    void cancel() noexcept { pending.store (false, std::memory_order_release); }
+
 private:
     static constexpr int interval = 30;
 

@@ -155,6 +155,28 @@ TEST_F (routing, randomize_automated_off_the_message_thread_runs_on_it)
     EXPECT_NE (p().programs[0].values, before);
 }
 
+TEST_F (routing, a_state_restored_after_an_automated_randomize_stands)
+{
+    // The switch automated off the message thread, then the host restores a state before the message thread's
+    // next tick: the restored values stand, nothing is drawn over them afterwards.
+    set ("time", 0.4f);
+    set ("modamp", 0.15f);
+    juce::MemoryBlock state;
+    p().getStateInformation (state);
+    const auto saved = p().programs[0].values;
+    set ("time", 0.9f);
+    std::thread audio ([this] { set ("randomize", 1.0f); });
+    audio.join();
+    ASSERT_TRUE (p().randomizer.waiting());
+    p().setStateInformation (state.getData(), (int) state.getSize());
+
+    for (int i = 0; i < 20; ++i)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
+    EXPECT_FALSE (p().randomizer.waiting());
+    EXPECT_EQ (p().programs[0].values, saved);
+}
+
 TEST (routingreverse, ping_post_switch_lines_up_the_reverse_cycles)
 {
     // With the ping-pong before the loop each channel has a time of its own and its reversed reader drifts from
