@@ -109,14 +109,14 @@ TWNDL_WIDE_STAGE bool delayengine::blockandlowpass (float* const* block, int len
         turn = turning->ride();
     for (int ch = 0; ch < channelcount; ch += 2)
     {
-        const auto c = (size_t) ch;
         float* x = block[ch];
         float* y = block[ch + 1];
         float* xd = dcblocked.getWritePointer (ch);
         float* yd = dcblocked.getWritePointer (ch + 1);
-        __m128d lastinput = _mm_set_pd (dcfilter.lastinput[c + 1], dcfilter.lastinput[c]);
-        __m128d lastoutput = _mm_set_pd (dcfilter.lastoutput[c + 1], dcfilter.lastoutput[c]);
-        __m128d memory = _mm_set_pd (lowpassstate[c + 1], lowpassstate[c]);
+        const auto inputs = memorypair::of (dcfilter.lastinput.data(), ch, false);
+        const auto outputs = memorypair::of (dcfilter.lastoutput.data(), ch, false);
+        __m128d lastinput = inputs.load(), lastoutput = outputs.load();
+        __m128d memory = memorypair::of (lowpassstate.data(), ch, false).load();
         const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
         const __m128 one = _mm_set1_ps (1.0f);
         __m128 beyond = _mm_setzero_ps();
@@ -136,13 +136,10 @@ TWNDL_WIDE_STAGE bool delayengine::blockandlowpass (float* const* block, int len
         if (turning != nullptr && ch == 0)
             turning->keep (turn);
         turn = {};
-        dcfilter.lastinput[c] = _mm_cvtsd_f64 (lastinput);
-        dcfilter.lastinput[c + 1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (lastinput, lastinput));
-        dcfilter.lastoutput[c] = _mm_cvtsd_f64 (lastoutput);
-        dcfilter.lastoutput[c + 1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (lastoutput, lastoutput));
+        inputs.store (lastinput);
+        outputs.store (lastoutput);
         // The lowpass's memory is kept only if its samples are.
-        lowpassahead[c] = _mm_cvtsd_f64 (memory);
-        lowpassahead[c + 1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (memory, memory));
+        memorypair::of (lowpassahead.data(), ch, false).store (memory);
         within = within && (_mm_movemask_ps (beyond) & 3) == 0;
     }
     if (within)

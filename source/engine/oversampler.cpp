@@ -104,20 +104,6 @@ void downsample (const double* c, pair* s, int direct, int stages, double alpha,
     lastout = out;
 }
 
-// A pair of memories of two channels (a silent second lane keeps its own, dropped afterwards).
-struct memorypair
-{
-    double* first;
-    double* second;
-    __m128d load() const { return _mm_set_pd (second != nullptr ? *second : 0.0, *first); }
-    void store (__m128d v) const
-    {
-        *first = _mm_cvtsd_f64 (v);
-        if (second != nullptr)
-            *second = _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
-    }
-};
-
 // What rides along in a pair's loop: the DC blocker's coefficient and memories, or the lowpass's poles and memory.
 struct dcride
 {
@@ -309,8 +295,8 @@ void halfbandoversampler::up (const float* const* input, int n, const dcblocker*
         float* wb = silent ? scratch.data() : workpointers[(size_t) right];
         pair* s = stateup.data() + (size_t) p * (size_t) stages;
         dcride ride;
-        const memorypair in { dc ? dc->lastinput + left : nullptr, dc && ! silent ? dc->lastinput + right : nullptr };
-        const memorypair out { dc ? dc->lastoutput + left : nullptr, dc && ! silent ? dc->lastoutput + right : nullptr };
+        const auto in = dc ? stagemath::memorypair::of (dc->lastinput, left, silent) : stagemath::memorypair {};
+        const auto out = dc ? stagemath::memorypair::of (dc->lastoutput, left, silent) : stagemath::memorypair {};
         if (dc != nullptr)
             ride = { true, dc->coefficient, in.load(), out.load() };
         // JUCE's design gives these counts; any other runs the general code, the DC blocker after it.
@@ -352,8 +338,7 @@ void halfbandoversampler::down (float* const* output, int n, const lowpassing* l
         pair* s = statedown.data() + (size_t) p * (size_t) stages;
         const auto q = (size_t) p;
         lowpassride ride;
-        const memorypair memory { lowpassed ? lowpassed->memory + left : nullptr,
-                                  lowpassed && ! silent ? lowpassed->memory + right : nullptr };
+        const auto memory = lowpassed ? stagemath::memorypair::of (lowpassed->memory, left, silent) : stagemath::memorypair {};
         if (lowpassed != nullptr)
             ride = { lowpassed->poles, memory.load() };
         if (direct == 3 && stages == 6)

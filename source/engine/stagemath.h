@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 // The stages that run several samples per instruction are built twice, for any x86-64 and for processors with
 // AVX2 (four doubles a register instead of two), and the loader picks one. Element by element the arithmetic is
@@ -19,6 +20,29 @@
 // step are the caller's).
 namespace stagemath
 {
+// Two channels' filter memories, held in one register while a loop runs them side by side: the first channel's
+// in the low lane. A missing second channel (the silent lane of an odd channel count) reads 0 and keeps nothing.
+struct memorypair
+{
+    double* first = nullptr;
+    double* second = nullptr;
+
+    // The memories of channel `left` and the one after it, out of one per channel.
+    static memorypair of (double* memories, int left, bool silent) noexcept
+    {
+        return { memories + left, silent ? nullptr : memories + left + 1 };
+    }
+
+    __m128d load() const noexcept { return _mm_set_pd (second != nullptr ? *second : 0.0, *first); }
+
+    void store (__m128d v) const noexcept
+    {
+        *first = _mm_cvtsd_f64 (v);
+        if (second != nullptr)
+            *second = _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+    }
+};
+
 // Quarter turn, to ten decimals, for the equal-power mixes.
 constexpr double quarter = 1.5707963268;
 
