@@ -13,7 +13,7 @@ packages=(
     fonts-league-spartan unifont libpng-dev fonts-roboto libxtst-dev
     lilv-utils liblilv-dev libjack-jackd2-dev jackd2
     jalv openbox xdotool x11-utils ardour
-    dpkg-dev lintian
+    dpkg-dev lintian file
     "$@"
 )
 
