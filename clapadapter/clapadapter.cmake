@@ -40,6 +40,7 @@ function(clapadapter_add_plugin)
         ${CLAPADAPTER_DIR}/source/params.cpp
         ${CLAPADAPTER_DIR}/source/ports.cpp
         ${CLAPADAPTER_DIR}/source/state.cpp
+        ${CLAPADAPTER_DIR}/source/controls.cpp
         ${CLAPADAPTER_DIR}/source/gui.cpp
         ${CLAPADAPTER_DIR}/source/eventloop.cpp
         ${CLAPADAPTER_DIR}/source/presetdiscovery.cpp

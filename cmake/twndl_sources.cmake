@@ -23,6 +23,8 @@ set(TWNDL_SOURCES
     source/processor/parameters.cpp
     source/processor/processor.cpp
     source/processor/routing.cpp
+    source/processor/modulation.cpp
+    source/processor/hostcontrols.cpp
     source/processor/randomize.cpp
     source/state/randomize.cpp
     source/processor/programs.cpp
@@ -76,7 +78,7 @@ function(twndl_add_resources target)
         ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/banner.frag)
     juce_add_binary_data(twndl_wavekiln_resources NAMESPACE wavekiln_resources HEADER_NAME wavekiln_resources.h
         SOURCES ${wavekiln_resources})
-    set(programs region website knob feedback composite number compare)
+    set(programs region website knob feedback composite number compare mark)
     set(shaders "")
     foreach(program IN LISTS programs)
         list(APPEND shaders ${CMAKE_SOURCE_DIR}/source/editor/shaders/${program}.vert

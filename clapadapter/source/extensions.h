@@ -245,4 +245,82 @@ typedef struct clap_host_preset_load
                       int32_t os_error, const char* msg);
     void (*loaded) (const clap_host_t* host, uint32_t location_kind, const char* location, const char* load_key);
 } clap_host_preset_load_t;
+// Remote-control pages: the plug-in's parameters laid out in pages of eight for a hardware controller. The draft id
+// is the one hosts of the 1.1 era ask for; its layout is the same.
+static const char CLAP_EXT_REMOTE_CONTROLS[] = "clap.remote-controls/2";
+static const char CLAP_EXT_REMOTE_CONTROLS_COMPAT[] = "clap.remote-controls.draft/2";
+
+enum
+{
+    CLAP_REMOTE_CONTROLS_COUNT = 8
+};
+
+typedef struct clap_remote_controls_page
+{
+    char section_name[CLAP_NAME_SIZE];
+    clap_id page_id;
+    char page_name[CLAP_NAME_SIZE];
+    clap_id param_ids[CLAP_REMOTE_CONTROLS_COUNT];
+    bool is_for_preset;
+} clap_remote_controls_page_t;
+
+typedef struct clap_plugin_remote_controls
+{
+    uint32_t (*count) (const clap_plugin_t* plugin);
+    bool (*get) (const clap_plugin_t* plugin, uint32_t page_index, clap_remote_controls_page_t* page);
+} clap_plugin_remote_controls_t;
+
+typedef struct clap_host_remote_controls
+{
+    void (*changed) (const clap_host_t* host);
+    void (*suggest_page) (const clap_host_t* host, clap_id page_id);
+} clap_host_remote_controls_t;
+
+// Parameter indication: the host tells the plug-in which parameters are mapped to a controller or automated, and
+// in what colour to mark them.
+typedef struct clap_color
+{
+    uint8_t alpha;
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+} clap_color_t;
+
+static const char CLAP_EXT_PARAM_INDICATION[] = "clap.param-indication/4";
+static const char CLAP_EXT_PARAM_INDICATION_COMPAT[] = "clap.param-indication.draft/4";
+
+enum
+{
+    CLAP_PARAM_INDICATION_AUTOMATION_NONE = 0,
+    CLAP_PARAM_INDICATION_AUTOMATION_PRESENT = 1,
+    CLAP_PARAM_INDICATION_AUTOMATION_PLAYING = 2,
+    CLAP_PARAM_INDICATION_AUTOMATION_RECORDING = 3,
+    CLAP_PARAM_INDICATION_AUTOMATION_OVERRIDING = 4,
+};
+
+typedef struct clap_plugin_param_indication
+{
+    void (*set_mapping) (const clap_plugin_t* plugin, clap_id param_id, bool has_mapping, const clap_color_t* color,
+                         const char* label, const char* description);
+    void (*set_automation) (const clap_plugin_t* plugin, clap_id param_id, uint32_t automation_state,
+                            const clap_color_t* color);
+} clap_plugin_param_indication_t;
+
+// State saved and loaded for a purpose: a preset, a copy of the instance, or the project. Only the final id: the
+// draft's numbers for the purposes changed while it was a draft, so under it they cannot be told apart, and a host
+// without the final id uses the plain state extension.
+static const char CLAP_EXT_STATE_CONTEXT[] = "clap.state-context/2";
+
+enum
+{
+    CLAP_STATE_CONTEXT_FOR_PRESET = 1,
+    CLAP_STATE_CONTEXT_FOR_DUPLICATE = 2,
+    CLAP_STATE_CONTEXT_FOR_PROJECT = 3,
+};
+
+typedef struct clap_plugin_state_context
+{
+    bool (*save) (const clap_plugin_t* plugin, const clap_ostream_t* stream, uint32_t context_type);
+    bool (*load) (const clap_plugin_t* plugin, const clap_istream_t* stream, uint32_t context_type);
+} clap_plugin_state_context_t;
 }

@@ -8,21 +8,6 @@
 // converters.
 namespace clapadapter
 {
-namespace
-{
-void copytext (const juce::String& text, char* out, uint32_t size)
-{
-    if (size == 0)
-        return;
-    const auto utf8 = text.toStdString();
-    size_t n = std::min ((size_t) size - 1, utf8.size());
-    while (n > 0 && n < utf8.size() && ((unsigned char) utf8[n] & 0xc0) == 0x80)
-        --n; // never cut a character in half
-    std::memcpy (out, utf8.data(), n);
-    out[n] = 0;
-}
-} // namespace
-
 double plugin::plain (size_t index, float value) const
 {
     const auto* r = ranges[index];
@@ -60,8 +45,10 @@ bool plugin::paraminfo (uint32_t index, clap_param_info_t* info) const
     // A parameter with a countable number of steps (integers, switches, choices) is stepped.
     if (p->isBoolean() || p->isDiscrete() || p->getNumSteps() < juce::AudioProcessor::getDefaultNumParameterSteps())
         info->flags |= CLAP_PARAM_IS_STEPPED;
+    else if (extended != nullptr && extended->modulatable ((int) index))
+        info->flags |= CLAP_PARAM_IS_MODULATABLE;
     info->cookie = nullptr;
-    copytext (p->getName (CLAP_NAME_SIZE - 1), info->name, CLAP_NAME_SIZE);
+    copyutf8 (p->getName (CLAP_NAME_SIZE - 1).toStdString(), info->name, CLAP_NAME_SIZE);
     info->module[0] = 0;
     info->min_value = plain (index, 0.0f);
     info->max_value = plain (index, 1.0f);
@@ -83,7 +70,8 @@ bool plugin::valuetotext (clap_id id, double value, char* display, uint32_t size
     const int index = indexof (id);
     if (index < 0 || display == nullptr || size == 0 || ! std::isfinite (value))
         return false;
-    copytext (parameters[(size_t) index]->getText (normalized ((size_t) index, value), (int) size - 1), display, size);
+    copyutf8 (parameters[(size_t) index]->getText (normalized ((size_t) index, value), (int) size - 1).toStdString(),
+              display, size);
     return true;
 }
 

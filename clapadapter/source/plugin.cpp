@@ -84,6 +84,7 @@ bool plugin::init()
     processor->setPlayHead (&transport);
     processor->addListener (this);
     loop = std::make_unique<eventloop> (host);
+    makepages();
     return true;
 }
 
@@ -179,6 +180,15 @@ clap_process_status plugin::process (const clap_process_t* p)
 
 void plugin::applyevent (const clap_event_header_t* event)
 {
+    if (event->type == CLAP_EVENT_PARAM_MOD)
+    {
+        // A modulation moves what the processor hears, not the value: nothing for the listeners or the host.
+        const auto* e = reinterpret_cast<const clap_event_param_mod_t*> (event);
+        const int index = indexof (e->param_id);
+        if (index >= 0 && std::isfinite (e->amount) && extended != nullptr && extended->modulatable (index))
+            extended->sethostmodulation (index, e->amount);
+        return;
+    }
     if (event->type != CLAP_EVENT_PARAM_VALUE)
         return;
     const auto* e = reinterpret_cast<const clap_event_param_value_t*> (event);
@@ -240,6 +250,20 @@ const void* plugin::extension (const char* id)
     static const clap_plugin_state_t state {
         [] (const clap_plugin_t* p, const clap_ostream_t* s) { return of (p).save (s); },
         [] (const clap_plugin_t* p, const clap_istream_t* s) { return of (p).load (s); },
+    };
+    static const clap_plugin_state_context_t statecontext {
+        [] (const clap_plugin_t* p, const clap_ostream_t* s, uint32_t c) { return of (p).savefor (s, c); },
+        [] (const clap_plugin_t* p, const clap_istream_t* s, uint32_t c) { return of (p).loadfor (s, c); },
+    };
+    static const clap_plugin_remote_controls_t remotecontrols {
+        [] (const clap_plugin_t* p) { return of (p).pagecount(); },
+        [] (const clap_plugin_t* p, uint32_t i, clap_remote_controls_page_t* page) { return of (p).page (i, page); },
+    };
+    static const clap_plugin_param_indication_t indication {
+        [] (const clap_plugin_t* p, clap_id id, bool mapped, const clap_color_t* c, const char*, const char*) {
+            of (p).setmapping (id, mapped, c);
+        },
+        [] (const clap_plugin_t* p, clap_id id, uint32_t state, const clap_color_t* c) { of (p).setautomation (id, state, c); },
     };
     static const clap_plugin_latency_t latency {
         [] (const clap_plugin_t* p) { return (uint32_t) std::max (0, of (p).processor->getLatencySamples()); },
@@ -308,6 +332,14 @@ const void* plugin::extension (const char* id)
     if ((std::strcmp (id, CLAP_EXT_PRESET_LOAD) == 0 || std::strcmp (id, CLAP_EXT_PRESET_LOAD_COMPAT) == 0)
         && ! factorypresets().empty())
         return &presetload;
+    if (std::strcmp (id, CLAP_EXT_STATE_CONTEXT) == 0)
+        return &statecontext;
+    if ((std::strcmp (id, CLAP_EXT_REMOTE_CONTROLS) == 0 || std::strcmp (id, CLAP_EXT_REMOTE_CONTROLS_COMPAT) == 0)
+        && ! pages.empty())
+        return &remotecontrols;
+    if ((std::strcmp (id, CLAP_EXT_PARAM_INDICATION) == 0 || std::strcmp (id, CLAP_EXT_PARAM_INDICATION_COMPAT) == 0)
+        && extended != nullptr)
+        return &indication;
     if (std::strcmp (id, CLAP_EXT_AUDIO_PORTS) == 0)
         return &ports;
     if (std::strcmp (id, CLAP_EXT_AUDIO_PORTS_CONFIG) == 0)

@@ -17,7 +17,8 @@
 namespace clapadapter
 {
 // One plug-in instance as a CLAP host sees it: a JUCE processor behind the CLAP plug-in interface and the
-// extensions this adapter offers (audio ports and their configurations, parameters, state, latency, tail).
+// extensions this adapter offers (audio ports and their configurations, parameters and their modulation, state and
+// its purposes, latency, tail, remote-control pages, parameter indication).
 class plugin : private juce::AudioProcessorListener, private juce::ComponentListener, private juce::AsyncUpdater
 {
 public:
@@ -78,9 +79,19 @@ private:
     // A built-in preset, by the location and key the preset-discovery factory gave the host.
     bool loadpreset (uint32_t kind, const char* location, const char* key);
 
-    // State (state.cpp).
+    // State (state.cpp). A context the extension does not name is refused.
     bool save (const clap_ostream_t* stream);
+    bool savefor (const clap_ostream_t* stream, uint32_t context);
+    bool write (const clap_ostream_t* stream, const juce::MemoryBlock& block) const;
     bool load (const clap_istream_t* stream);
+    bool loadfor (const clap_istream_t* stream, uint32_t context);
+
+    // Remote-control pages and the host's indications on parameters (controls.cpp).
+    void makepages();
+    uint32_t pagecount() const { return (uint32_t) pages.size(); }
+    bool page (uint32_t index, clap_remote_controls_page_t* page) const;
+    void setmapping (clap_id id, bool mapped, const clap_color_t* colour);
+    void setautomation (clap_id id, uint32_t state, const clap_color_t* colour);
 
     // Changes the processor makes itself, which the host must hear of.
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
@@ -151,6 +162,9 @@ private:
     };
     std::atomic<bool> valuesmoved { false };
     valuesrescan rescan { *this };
+
+    // The processor's remote-control pages with the host's ids, made once at init.
+    std::vector<clap_remote_controls_page_t> pages;
 
     std::unique_ptr<eventloop> loop;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

@@ -10,6 +10,26 @@ bool plugin::save (const clap_ostream_t* stream)
         return false;
     juce::MemoryBlock block;
     processor->getStateInformation (block);
+    return write (stream, block);
+}
+
+bool plugin::savefor (const clap_ostream_t* stream, uint32_t context)
+{
+    jassert (ismainthread());
+    using purpose = extendedprocessor::statepurpose;
+    if (stream == nullptr || context < CLAP_STATE_CONTEXT_FOR_PRESET || context > CLAP_STATE_CONTEXT_FOR_PROJECT)
+        return false;
+    if (extended == nullptr)
+        return save (stream);
+    juce::MemoryBlock block;
+    extended->savestate (block, context == CLAP_STATE_CONTEXT_FOR_PRESET      ? purpose::preset
+                                : context == CLAP_STATE_CONTEXT_FOR_DUPLICATE ? purpose::duplicate
+                                                                              : purpose::project);
+    return write (stream, block);
+}
+
+bool plugin::write (const clap_ostream_t* stream, const juce::MemoryBlock& block) const
+{
     const auto* data = static_cast<const char*> (block.getData());
     uint64_t written = 0;
     while (written < block.getSize())
@@ -48,5 +68,12 @@ bool plugin::load (const clap_istream_t* stream)
         processor->setStateInformation (block.getData(), (int) block.getSize());
     loadingstate = false;
     return loaded;
+}
+// Whatever a state was saved for, it is read as any other: the processor takes what it holds.
+bool plugin::loadfor (const clap_istream_t* stream, uint32_t context)
+{
+    if (context < CLAP_STATE_CONTEXT_FOR_PRESET || context > CLAP_STATE_CONTEXT_FOR_PROJECT)
+        return false;
+    return load (stream);
 }
 } // namespace clapadapter

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace clapadapter
 {
@@ -36,5 +39,17 @@ inline bool isutf8 (const char* text)
             return false;
     }
     return true;
+}
+
+// Copies UTF-8 text into a host's buffer of `size` bytes, zero-ended, cut where it must be at a character's start.
+inline void copyutf8 (const std::string& utf8, char* out, uint32_t size)
+{
+    if (size == 0)
+        return;
+    size_t n = std::min ((size_t) size - 1, utf8.size());
+    while (n > 0 && n < utf8.size() && ((unsigned char) utf8[n] & 0xc0) == 0x80)
+        --n; // never cut a character in half
+    std::memcpy (out, utf8.data(), n);
+    out[n] = 0;
 }
 } // namespace clapadapter

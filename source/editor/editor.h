@@ -67,6 +67,9 @@ public:
     // How many frames drew the foreground again, and how many stepped the echo.
     std::atomic<int> foregrounddraws { 0 }, echosteps { 0 };
 
+    // Where a host's modulation takes knob `i` (normalised), or -1 while none moves it. Any thread.
+    float modulatedposition (int i) const;
+
     // The right-click menu for the control `hover` names, and what its items do.
     juce::PopupMenu buildmenu();
     void menuresult (int id);
@@ -113,7 +116,8 @@ private:
     LookNFeel lookandfeel;
 
     juce::OpenGLTexture maptexture, numbertexture;
-    std::shared_ptr<juce::OpenGLShaderProgram> regionshader, websiteshader, knobshader, numbershader, compareshader;
+    std::shared_ptr<juce::OpenGLShaderProgram> regionshader, websiteshader, knobshader, numbershader, compareshader,
+        markshader;
     // Counts the pixels where two echo pictures differ.
     GLuint differencequery = 0;
     // Where each label region's pass can change a pixel, by key (`regions::cover`); empty for the whole box.
@@ -156,6 +160,7 @@ private:
     std::pair<bool, bool> drawecho (bool fresh);
     bool samepixels (juce::OpenGLFrameBuffer& a, juce::OpenGLFrameBuffer& b);
     void compose();
+    void drawmarks();
     void drawreadouts (bool warning);
     void drawlog();
 

@@ -65,6 +65,13 @@ void bindbuffer (const juce::OpenGLFrameBuffer& buffer)
         glBindFramebuffer (GL_FRAMEBUFFER, buffer.getFrameBufferID());
 }
 
+// A knob's pointer angle for a normalised value: the ping-pong knob turns all the way round, the others through
+// 5.5 radians.
+float knobangle (int knob, float v)
+{
+    return knob == knobindex::pingpong ? (v - 0.5f) * twopi : (v - 0.5f) * 5.5f;
+}
+
 int roundhalfaway (float v)
 {
     return (int) std::trunc (v + std::copysign (0.5f, v));
@@ -131,6 +138,7 @@ void TWNDLAudioProcessorEditor::renderOpenGL()
     foregrounddraws += foreground ? 1 : 0;
     echosteps += stepped ? 1 : 0;
     compose();
+    drawmarks();
     drawreadouts (warning);
     draw_banner();
     drawlog();
@@ -154,7 +162,7 @@ passinputs& TWNDLAudioProcessorEditor::foregroundinputs()
        << (float) hover.load() << (postfeedbackstate.load() ? 1.0f : 0.0f) << (holdstate.load() ? 1.0f : 0.0f)
        << (oversamplingstate.load() ? 1.0f : 0.0f) << minutehand << hourhand << (wholeprograms.load() ? 1.0f : 0.0f);
     for (int i = 0; i < knobcount; ++i)
-        in << knobs[(size_t) i].value.load() << knobs[(size_t) i].offset.load();
+        in << knobs[(size_t) i].value.load() << knobs[(size_t) i].offset.load() << modulatedposition (i);
     return in;
 }
 
@@ -324,9 +332,15 @@ void TWNDLAudioProcessorEditor::drawknobs()
 
         if (i != 0)
         {
-            const float v = kn.value.load();
-            k->set ("knobrot", i == 6 ? (v - 0.5f) * twopi : (v - 0.5f) * 5.5f);
+            k->set ("knobrot", knobangle (i, kn.value.load()));
             programuse::draw();
+            if (const float m = modulatedposition (i); m >= 0.0f)
+            {
+                k->seti ("tick", 1);
+                k->set ("knobrot", knobangle (i, m));
+                programuse::draw();
+                k->seti ("tick", 0);
+            }
             continue;
         }
 
@@ -342,6 +356,70 @@ void TWNDLAudioProcessorEditor::drawknobs()
         k->seti ("dark", 0);
     }
     k.reset();
+}
+
+float TWNDLAudioProcessorEditor::modulatedposition (int i) const
+{
+    const auto& kn = knobs[(size_t) i];
+    if (kn.paramindex < 0 || kn.paramindex >= presetvaluecount)
+        return -1.0f;
+    const float offset = audioprocessor.modulation[(size_t) kn.paramindex].load (std::memory_order_relaxed);
+    return offset == 0.0f ? -1.0f : juce::jlimit (0.0f, 1.0f, kn.value.load() + offset);
+}
+
+// Over the composition: the host's marks, a dot in its colour where it maps a parameter to a controller or
+// automates it: on a knob's face (lower left and lower right), beside a switch (one after the other). Not part of
+// the echo: they say something of the host, not of the sound.
+void TWNDLAudioProcessorEditor::drawmarks()
+{
+    const auto& marks = audioprocessor.marks;
+    std::unique_ptr<programuse> m;
+    // A dot centred at (x, y) in design pixels, `radius` of them.
+    const auto dot = [&] (juce::Colour colour, float x, float y, float radius) {
+        if (m == nullptr)
+        {
+            m = std::make_unique<programuse> (markshader);
+            m->set ("banner", banner.load());
+        }
+        const float w = knobtable::designwidth, h = knobtable::designheight;
+        m->set ("knobscale", 4.0f * radius / w, 4.0f * radius / h);
+        m->set ("knobpos", 2.0f * (x - radius) / w - 1.0f, 1.0f - 2.0f * (y + radius) / h);
+        m->set ("colour", colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue(), colour.getFloatAlpha());
+        programuse::draw();
+    };
+
+    for (int i = 1; i < knobcount; ++i)
+    {
+        const auto& kn = knobs[(size_t) i];
+        const auto c = knobtable::centre (knobtable::places[(size_t) i]);
+        // About a seventh of the knob across (never under eight pixels), two thirds of the way out, where other
+        // knobs leave the face clear.
+        const float radius = std::max (c.r * 0.14f, 4.0f), cy = c.cy + kn.offset.load() * knobtable::designheight;
+        for (const auto& [colour, angle] : { std::pair { marks.mapping (kn.paramindex), -2.36f },
+                                             std::pair { marks.automated (kn.paramindex), 2.36f } })
+            if (colour)
+                dot (*colour, c.cx + std::sin (angle) * c.r * 0.66f, cy - std::cos (angle) * c.r * 0.66f, radius);
+    }
+
+    // Right of the hold button, of the quality switch and of the ping-pong mode's word.
+    struct spot
+    {
+        int parameter;
+        float x, y;
+    };
+    constexpr spot switches[] = { { hostparameters::hold, 58.0f, 356.0f },
+                                  { hostparameters::oversampling, 128.0f, 392.0f },
+                                  { row::pingpostfeedback, 391.0f, 393.0f } };
+    for (const auto& s : switches)
+    {
+        float x = s.x;
+        for (const auto& colour : { marks.mapping (s.parameter), marks.automated (s.parameter) })
+            if (colour)
+            {
+                dot (*colour, x, s.y, 5.0f);
+                x += 12.0f;
+            }
+    }
 }
 
 // Pass 4: one step of the echo image, drifting by the delay time, split by the ping-pong knob. It steps when the

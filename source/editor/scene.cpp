@@ -37,6 +37,7 @@ void TWNDLAudioProcessorEditor::newOpenGLContextCreated()
     regionshader = add_shader (source (region_vert, region_vertSize), source (region_frag, region_fragSize));
     websiteshader = add_shader (source (website_vert, website_vertSize), source (website_frag, website_fragSize));
     knobshader = add_shader (source (knob_vert, knob_vertSize), source (knob_frag, knob_fragSize));
+    markshader = add_shader (source (mark_vert, mark_vertSize), source (mark_frag, mark_fragSize));
     // The echo step's variants are compiled when a setting first asks for one (a few of them serve most settings).
     feedbackshaders.fill (nullptr);
     compositeshader = add_shader (source (composite_vert, composite_vertSize), source (composite_frag, composite_fragSize));

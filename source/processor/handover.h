@@ -43,6 +43,12 @@ public:
 
     void post (request r) noexcept { pending.fetch_or (r, std::memory_order_release); }
 
+    // The row's target stands but what the engine makes of it changed (its modulation): taken again next block.
+    void retake (int row) noexcept { pending.fetch_or (1u << row, std::memory_order_release); }
+
+    // The row's target before anything was posted (construction); raises no flag.
+    void seed (int row, float value) noexcept { targets[(size_t) row].store (value, std::memory_order_relaxed); }
+
     // Takes every pending flag at once. A value posted after this call raises its flag again and is collected by
     // the next call, so nothing is lost; at worst the same value is applied twice, which changes nothing.
     std::uint32_t take() noexcept { return pending.exchange (0, std::memory_order_acquire); }

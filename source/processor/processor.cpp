@@ -28,7 +28,9 @@ TWNDLAudioProcessor::TWNDLAudioProcessor()
 
     for (size_t i = 0; i < parameterrows.size(); ++i)
     {
-        engine.settarget ((int) i, parameterrows[i].denormalize (parameterobjects[i]->getValue()), true);
+        const float real = parameterrows[i].denormalize (parameterobjects[i]->getValue());
+        engine.settarget ((int) i, real, true);
+        handover.seed ((int) i, real);
         listento (parameterrows[i].id);
     }
 

@@ -2,6 +2,7 @@
 
 #include "engine/delayengine.h"
 #include "processor/handover.h"
+#include "processor/hostmarks.h"
 #include "processor/pluginparams.h"
 #include "state/hostparameters.h"
 #include "wavekiln/wavekiln.h"
@@ -56,6 +57,20 @@ public:
     std::optional<float> valuefortext (int index, const juce::String& text) const override; // any
     bool supportsrate (double rate) const override;                                        // any
     bool loadstate (const void* data, int size) override;                                  // message
+    // The continuous preset rows take a host's modulation; the stepped ones and the switches do not.
+    bool modulatable (int index) const override;                               // any
+    void sethostmodulation (int index, double amount) noexcept override;       // audio (in a block) or message
+    std::vector<remotepage> remotepages() const override;                      // any
+    void setmapping (int index, bool mapped, std::optional<juce::Colour> colour) override;       // message
+    void setautomation (int index, int automation, std::optional<juce::Colour> colour) override; // message
+
+    // Each preset row's modulation, normalised (an offset on the row's 0..1 range, -1..1), 0 for none. What the
+    // engine hears is the row's value plus it, within the range. Any thread reads it (the editor shows it).
+    std::array<std::atomic<float>, presetvaluecount> modulation {};
+    // A preset row's real value as the engine hears it under the row's modulation. Any thread.
+    float modulated (int row, float real) const noexcept;
+    // The host's marks on the parameters (a controller mapped, automation), for the editor.
+    hostmarks marks;
 
     // The sample rates the engine runs at.
     static constexpr double lowestrate = 8000.0, highestrate = 384000.0;

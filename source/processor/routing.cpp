@@ -89,7 +89,7 @@ void TWNDLAudioProcessor::takeparameterchanges (bool atonce)
 
     for (int i = 0; i < presetvaluecount; ++i)
         if (parameterhandover::has (flags, 1u << i))
-            engine.settarget (i, handover.target (i),
+            engine.settarget (i, modulated (i, handover.target (i)),
                               atonce || parameterhandover::has (flags, 1u << (i + parameterhandover::snapshift)));
 
     if (parameterhandover::has (flags, parameterhandover::holdsnap)

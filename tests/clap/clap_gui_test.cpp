@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -87,6 +89,28 @@ struct hostwindow : testing::Test
         XTranslateCoordinates (display, editor, DefaultRootWindow (display), (int) (x * scale), (int) (y * scale), &rx,
                                &ry, &child);
         return { rx, ry };
+    }
+
+    // The editor's pixels as the X server shows them, and how many of them lie within 0.1 of a colour.
+    int pixelsof (uint32_t rgb) const
+    {
+        XWindowAttributes a {};
+        XGetWindowAttributes (display, editor, &a);
+        XImage* image = XGetImage (display, editor, 0, 0, (unsigned) a.width, (unsigned) a.height, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return -1;
+        int n = 0;
+        const auto near = [] (unsigned long a, uint32_t b, int shift) {
+            return std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) < 26;
+        };
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+            {
+                const unsigned long px = XGetPixel (image, x, y);
+                n += near (px, rgb, 16) && near (px, rgb, 8) && near (px, rgb, 0) ? 1 : 0;
+            }
+        XDestroyImage (image);
+        return n;
     }
 
     Display* display = nullptr;
@@ -386,5 +410,86 @@ TEST_F (hostwindow, an_open_editor_leaves_the_host_main_thread_free)
     }
 
     gui->destroy (p.raw());
+    p.pump (100);
+}
+
+TEST_F (hostwindow, the_hosts_marks_appear_and_clear_in_the_editor)
+{
+    std::string error;
+    claphost::instance p (*m, "com.fernlight.TWNDL", error);
+    ASSERT_TRUE (p.ok()) << error;
+    ASSERT_TRUE (openeditor (p));
+    const auto* marks = p.extension<clap_plugin_param_indication_t> (CLAP_EXT_PARAM_INDICATION);
+    ASSERT_NE (marks, nullptr);
+    const clap_id feedback = claphost::hashedid ("feedback"), wet = claphost::hashedid ("wet");
+    const clap_color_t magenta { 255, 255, 0, 255 }, cyan { 255, 0, 230, 230 };
+    const uint32_t magentargb = 0xff00ff, cyanrgb = 0x00e6e6;
+    ASSERT_EQ (pixelsof (magentargb), 0);
+
+    // A controller mapped to feedback, automation recording on the mix: a dot each, in the host's colours.
+    marks->set_mapping (p.raw(), feedback, true, &magenta, "K1", "Knob 1 of the controller");
+    marks->set_automation (p.raw(), wet, CLAP_PARAM_INDICATION_AUTOMATION_RECORDING, &cyan);
+    p.pump (300);
+    XSync (display, False);
+    const int mapped = pixelsof (magentargb), automated = pixelsof (cyanrgb);
+    EXPECT_GT (mapped, 20);
+    EXPECT_GT (automated, 20);
+
+    // The automation stops recording and only lies there: its mark stays, in the colour the host gives now.
+    const clap_color_t grey { 255, 128, 128, 128 };
+    marks->set_automation (p.raw(), wet, CLAP_PARAM_INDICATION_AUTOMATION_PRESENT, &grey);
+    p.pump (300);
+    EXPECT_EQ (pixelsof (cyanrgb), 0);
+
+    // The host clears both.
+    marks->set_mapping (p.raw(), feedback, false, nullptr, nullptr, nullptr);
+    marks->set_automation (p.raw(), wet, CLAP_PARAM_INDICATION_AUTOMATION_NONE, nullptr);
+    p.pump (300);
+    EXPECT_EQ (pixelsof (magentargb), 0);
+
+    const auto* gui = p.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    gui->destroy (p.raw());
+    p.pump (100);
+}
+
+TEST_F (hostwindow, a_modulated_knob_shows_where_the_modulation_takes_it)
+{
+    std::string error;
+    claphost::instance p (*m, "com.fernlight.TWNDL", error);
+    ASSERT_TRUE (p.ok()) << error;
+    p.flush ({ { 0, claphost::hashedid ("wet"), 0.0 }, { 0, claphost::hashedid ("feedback"), 0.5 } });
+    ASSERT_TRUE (openeditor (p));
+    ASSERT_TRUE (p.activate (48000, 256));
+    // The feedback knob points straight up; a quarter of its range more puts the stroke at its right.
+    const double scale = width / 507.0;
+    const double cx = (0.508573 * 507.0 + 0.0963 * 465.0) * scale, cy = (0.719471 * 465.0 - 0.0963 * 465.0) * scale;
+    const double r = 0.0963 * 465.0 * scale;
+    // At 0.7 of the radius, 1.375 radians clockwise from straight up: the brightest of nine pixels around it.
+    const auto lit = [&] {
+        const int x = (int) std::lround (cx + 0.7 * r * std::sin (1.375)), y = (int) std::lround (cy - 0.7 * r * std::cos (1.375));
+        XImage* image = XGetImage (display, editor, x - 1, y - 1, 3, 3, AllPlanes, ZPixmap);
+        unsigned long brightest = 0;
+        for (int i = 0; image != nullptr && i < 9; ++i)
+            brightest = std::max (brightest, XGetPixel (image, i % 3, i / 3) & 0xff);
+        if (image != nullptr)
+            XDestroyImage (image);
+        return brightest > 150;
+    };
+    std::vector<float> left (256), right (256);
+    float* channels[] = { left.data(), right.data() };
+    p.process (channels, 2, 256);
+    p.pump (300);
+    EXPECT_FALSE (lit());
+    p.process (channels, 2, 256, { { 10, claphost::hashedid ("feedback"), 0.25, true } });
+    p.pump (300);
+    EXPECT_TRUE (lit()) << "the stroke where the modulation takes the knob";
+    double value = 0.0;
+    ASSERT_TRUE (p.value (claphost::hashedid ("feedback"), value));
+    EXPECT_EQ (value, 0.5) << "the knob's value stays";
+    p.process (channels, 2, 256, { { 10, claphost::hashedid ("feedback"), 0.0, true } });
+    p.pump (300);
+    EXPECT_FALSE (lit());
+    p.deactivate();
+    p.extension<clap_plugin_gui_t> (CLAP_EXT_GUI)->destroy (p.raw());
     p.pump (100);
 }

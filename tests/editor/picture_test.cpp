@@ -61,6 +61,18 @@ struct picture : testing::Test
     std::unique_ptr<editorview> view;
 };
 
+// With TWNDL_PICTURES naming a folder, a picture is kept there as NAME.png, to be looked at.
+void keep (const juce::Image& image, const char* name)
+{
+    if (const char* folder = std::getenv ("TWNDL_PICTURES"))
+    {
+        juce::File f (juce::String (folder) + "/" + name + ".png");
+        f.deleteFile();
+        juce::FileOutputStream s (f);
+        juce::PNGImageFormat().writeImageToStream (image, s);
+    }
+}
+
 // A knob's centre and radius in window pixels at scale 1.
 knobtable::circle place (int knob)
 {
@@ -545,4 +557,83 @@ TEST_F (picture, a_host_scale_factor_enlarges_the_whole_picture)
                             juce::Time::currentTimeMillis(), wheel);
     EXPECT_GT (processor.paramtree.getParameter ("lowpass")->getValue(), before) << "the wheel over the drawn knob";
     host.removeChildComponent (&e);
+}
+
+TEST_F (picture, a_host_modulation_shows_a_thin_stroke_where_it_takes_the_knob)
+{
+    // Feedback at 0.5 points straight up; a modulation of a quarter of its range takes it a quarter of its travel
+    // to the right, where no other knob covers its face.
+    set ("wet", 0.0f);
+    set ("feedback", 0.5f);
+    const auto k = place (1);
+    const double end = 1.375;
+    const auto before = frames (3);
+    processor.sethostmodulation (row::feedback, 0.25);
+    const auto after = frames (3);
+    keep (after, "modulated");
+    // The pointer stays where the value is; the stroke runs from half way out to the rim.
+    for (const auto* image : { &before, &after })
+        EXPECT_GT (brightness (*image, along (k, 0.0, 0.4).x, along (k, 0.0, 0.4).y), 0.8f);
+    EXPECT_LT (brightness (before, along (k, end, 0.7).x, along (k, end, 0.7).y), 0.2f);
+    EXPECT_GT (brightness (after, along (k, end, 0.7).x, along (k, end, 0.7).y), 0.6f);
+    EXPECT_LT (brightness (after, along (k, end, 0.25).x, along (k, end, 0.25).y), 0.2f) << "no second pointer";
+    // Both cross the circle at 0.55 of the radius.
+    const auto across = [&] (const juce::Image& image, double angle) {
+        int lit = 0;
+        for (double a = -0.4; a <= 0.4; a += 0.005)
+            lit += brightness (image, along (k, angle + a, 0.55).x, along (k, angle + a, 0.55).y) > 0.5f ? 1 : 0;
+        return lit;
+    };
+    EXPECT_GT (across (after, end), 0);
+    EXPECT_LT (across (after, end) * 4, across (after, 0.0) * 3) << "the stroke is thinner than the pointer";
+
+    // A modulation of 0 ends it.
+    processor.sethostmodulation (row::feedback, 0.0);
+    EXPECT_LT (brightness (frames (3), along (k, end, 0.7).x, along (k, end, 0.7).y), 0.2f);
+}
+
+TEST_F (picture, the_host_marks_show_in_their_colours_beside_the_knobs_and_clear)
+{
+    set ("wet", 0.0f);
+    const auto k = place (1); // feedback
+    const juce::Rectangle<int> around ((int) (k.cx - 1.6 * k.r), (int) (k.cy - 1.6 * k.r), (int) (3.2 * k.r), (int) (3.2 * k.r));
+    const auto lowerleft = around.withTrimmedRight (around.getWidth() / 2).withTrimmedTop (around.getHeight() / 2);
+    const auto lowerright = around.withTrimmedLeft (around.getWidth() / 2).withTrimmedTop (around.getHeight() / 2);
+    const auto near = [] (juce::Colour want) {
+        return [want] (juce::Colour c) {
+            return std::abs (c.getFloatRed() - want.getFloatRed()) < 0.1f && std::abs (c.getFloatGreen() - want.getFloatGreen()) < 0.1f
+                   && std::abs (c.getFloatBlue() - want.getFloatBlue()) < 0.1f;
+        };
+    };
+    const auto magenta = juce::Colour (0xffff00ff), green = hostmarks::automationcolour (hostmarks::playing);
+    EXPECT_EQ (count (frames (3), around, near (magenta)), 0);
+
+    const int feedback = row::feedback;
+    processor.setmapping (feedback, true, magenta);
+    processor.setautomation (feedback, hostmarks::playing, std::nullopt);
+    const auto marked = frames (3);
+    keep (marked, "marked");
+    EXPECT_GT (count (marked, lowerleft, near (magenta)), 20) << "the controller's mark, in the host's colour";
+    EXPECT_EQ (count (marked, lowerright, near (magenta)), 0);
+    EXPECT_GT (count (marked, lowerright, near (green)), 20) << "automation playing, in our colour as the host gave none";
+    // Only the feedback knob is marked.
+    const auto t = place (2);
+    EXPECT_EQ (count (marked, { (int) (t.cx - 1.6 * t.r), (int) (t.cy - 1.6 * t.r), (int) (3.2 * t.r), (int) (3.2 * t.r) },
+                      near (magenta)),
+               0);
+
+    // The hold switch, which has no knob, takes its mark beside its button.
+    const juce::Rectangle<int> beside (50, 344, 30, 24);
+    EXPECT_EQ (count (marked, beside, near (magenta)), 0);
+    processor.setmapping (hostparameters::hold, true, magenta);
+    const auto held = frames (3);
+    keep (held, "hold");
+    EXPECT_GT (count (held, beside, near (magenta)), 12);
+    processor.setmapping (hostparameters::hold, false, std::nullopt);
+
+    processor.setmapping (feedback, false, std::nullopt);
+    processor.setautomation (feedback, hostmarks::none, std::nullopt);
+    const auto cleared = frames (3);
+    EXPECT_EQ (count (cleared, around, near (magenta)), 0);
+    EXPECT_EQ (count (cleared, lowerright, near (green)), 0);
 }

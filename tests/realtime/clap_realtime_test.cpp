@@ -1,9 +1,9 @@
 // The CLAP build's process call under the same watch, from the first block after activation: the adapter's block
-// splitting, its parameter events (pitch automation in most blocks, the automated randomize switch too) and the
-// events it sends back allocate nothing, lock nothing and call nothing. The processor takes a host's values on the
-// audio thread without JUCE's listener calls, whose locks a main thread may hold while it calls into the host;
-// JUCE's listeners hear of them later on the main thread. So the audio thread never waits for the main thread,
-// whatever the main thread does meanwhile.
+// splitting, its parameter events (pitch automation in most blocks, the automated randomize switch, a host's
+// modulation) and the events it sends back allocate nothing, lock nothing and call nothing. The processor takes a
+// host's values on the audio thread without JUCE's listener calls, whose locks a main thread may hold while it calls
+// into the host; JUCE's listeners hear of them later on the main thread. So the audio thread never waits for the
+// main thread, whatever the main thread does meanwhile.
 #include "claphost.h"
 #include "probes.h"
 
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -30,11 +31,15 @@ struct fixedevents
                                    return &static_cast<fixedevents*> (l->ctx)->values[i].header;
                                } };
 
-    void set (uint32_t e, uint32_t time, clap_id id, double value)
+    // A value, or with `modulation` a modulation amount: the two events are laid out alike.
+    void set (uint32_t e, uint32_t time, clap_id id, double value, bool modulation = false)
     {
+        static_assert (sizeof (clap_event_param_value_t) == sizeof (clap_event_param_mod_t)
+                       && offsetof (clap_event_param_value_t, value) == offsetof (clap_event_param_mod_t, amount));
         auto& v = values[e];
-        v.header = { sizeof (v), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+        v.header = { sizeof (v), time, CLAP_CORE_EVENT_SPACE_ID, modulation ? CLAP_EVENT_PARAM_MOD : CLAP_EVENT_PARAM_VALUE, 0 };
         v.param_id = id;
+        v.note_id = v.port_index = v.channel = v.key = -1;
         v.value = value;
     }
 };
@@ -137,6 +142,9 @@ TEST (realtime, clap_process_allocates_and_calls_nothing)
             }
             if (pitched)
                 in.set (in.count - 1, 200u, claphost::hashedid ("pitch"), -24.0 + 48.0 * ((b * 37) % 101) / 100.0);
+            // A host's modulator on the parameters that take one, now and then back to none.
+            if (const auto& info = params[(size_t) (b % 12)]; b % 4 == 3 && (info.flags & CLAP_PARAM_IS_MODULATABLE))
+                in.set (in.count++, 230u, info.id, b % 8 == 7 ? 0.0 : (info.max_value - info.min_value) * ((b % 9) - 4) / 8.0, true);
             const auto c = blocks.run (b);
             events += in.count;
             if (in.count == 0)

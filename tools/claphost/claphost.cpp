@@ -73,10 +73,23 @@ std::vector<const clap_plugin_descriptor_t*> module::descriptors() const
 
 namespace
 {
+// A parameter's event for every note, port, channel and key.
+template <typename E>
+E event (const paramchange& c, uint16_t type)
+{
+    E e {};
+    e.header = { sizeof (e), c.time, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
+    e.param_id = c.id;
+    e.note_id = -1;
+    e.port_index = e.channel = e.key = -1;
+    return e;
+}
+
 // The events of one call, in time order.
 struct inputlist
 {
     std::vector<clap_event_param_value_t> values;
+    std::vector<clap_event_param_mod_t> modulations;
     const clap_event_transport_t* transport = nullptr;
     std::vector<const clap_event_header_t*> order;
 
@@ -84,16 +97,15 @@ struct inputlist
     {
         for (const auto& c : changes)
         {
-            clap_event_param_value_t e {};
-            e.header = { sizeof (e), c.time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
-            e.param_id = c.id;
-            e.note_id = -1;
-            e.port_index = e.channel = e.key = -1;
-            e.value = c.value;
-            values.push_back (e);
+            if (c.modulation)
+                modulations.emplace_back (event<clap_event_param_mod_t> (c, CLAP_EVENT_PARAM_MOD)).amount = c.value;
+            else
+                values.emplace_back (event<clap_event_param_value_t> (c, CLAP_EVENT_PARAM_VALUE)).value = c.value;
         }
         for (const auto& v : values)
             order.push_back (&v.header);
+        for (const auto& m : modulations)
+            order.push_back (&m.header);
         std::stable_sort (order.begin(), order.end(), [] (auto* a, auto* b) { return a->time < b->time; });
         events.ctx = this;
         events.size = [] (const clap_input_events_t* l) { return (uint32_t) static_cast<inputlist*> (l->ctx)->order.size(); };
@@ -235,6 +247,10 @@ const void* instance::hostextension (const clap_host_t* asking, const char* id)
         [] (const clap_host_t*) { return false; },
         [] (const clap_host_t*, bool) {},
     };
+    static const clap_host_remote_controls_t remotecontrols {
+        [] (const clap_host_t* h) { ++of (h).remotechanges; },
+        [] (const clap_host_t*, clap_id) {},
+    };
     static const clap_host_tail_t tail { [] (const clap_host_t* h) {
         auto& self = of (h);
         ++self.tailchanges;
@@ -254,6 +270,8 @@ const void* instance::hostextension (const clap_host_t* asking, const char* id)
         return &latency;
     if (std::strcmp (id, CLAP_EXT_TAIL) == 0)
         return &tail;
+    if (std::strcmp (id, CLAP_EXT_REMOTE_CONTROLS) == 0 || std::strcmp (id, CLAP_EXT_REMOTE_CONTROLS_COMPAT) == 0)
+        return &remotecontrols;
     if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
         return offered.fds ? &fds : nullptr;
     if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
@@ -451,7 +469,7 @@ void instance::flush (const std::vector<paramchange>& changes)
     extension<clap_plugin_params_t> (CLAP_EXT_PARAMS)->flush (plugin, &inputs.events, &outputs.events);
 }
 
-bool instance::save (std::vector<uint8_t>& out, size_t chunk) const
+bool instance::save (std::vector<uint8_t>& out, size_t chunk, uint32_t context) const
 {
     struct sink
     {
@@ -466,11 +484,16 @@ bool instance::save (std::vector<uint8_t>& out, size_t chunk) const
                                return (int64_t) n;
                            } };
     out.clear();
+    if (context != 0)
+    {
+        const auto* purposed = extension<clap_plugin_state_context_t> (CLAP_EXT_STATE_CONTEXT);
+        return purposed != nullptr && purposed->save (plugin, &stream, context);
+    }
     const auto* state = extension<clap_plugin_state_t> (CLAP_EXT_STATE);
     return state != nullptr && state->save (plugin, &stream);
 }
 
-bool instance::load (const std::vector<uint8_t>& in, size_t chunk) const
+bool instance::load (const std::vector<uint8_t>& in, size_t chunk, uint32_t context) const
 {
     struct source
     {
@@ -484,6 +507,11 @@ bool instance::load (const std::vector<uint8_t>& in, size_t chunk) const
                                self.position += n;
                                return (int64_t) n;
                            } };
+    if (context != 0)
+    {
+        const auto* purposed = extension<clap_plugin_state_context_t> (CLAP_EXT_STATE_CONTEXT);
+        return purposed != nullptr && purposed->load (plugin, &stream, context);
+    }
     const auto* state = extension<clap_plugin_state_t> (CLAP_EXT_STATE);
     return state != nullptr && state->load (plugin, &stream);
 }

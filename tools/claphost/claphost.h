@@ -48,12 +48,14 @@ private:
 // The id an adapter of this project gives a parameter: the 32-bit FNV-1a hash of the processor's own id.
 clap_id hashedid (const std::string& text);
 
-// Events a test or the command line hands to one block.
+// Events a test or the command line hands to one block: a parameter's new value, or with `modulation` the
+// host's modulation amount for it (in the parameter's units; 0 ends it).
 struct paramchange
 {
     uint32_t time;
     clap_id id;
     double value;
+    bool modulation = false;
 };
 
 // A transport playing from the start in 4/4 at `bpm`, at `frame` of a render at `rate`.
@@ -99,9 +101,10 @@ public:
     // Main thread: loads a preset of the module's list through the plug-in's preset-load extension.
     bool loadpreset (const preset& p) const;
 
-    // State through streams that move at most `chunk` bytes a call.
-    bool save (std::vector<uint8_t>& out, size_t chunk = 1 << 20) const;
-    bool load (const std::vector<uint8_t>& in, size_t chunk = 1 << 20) const;
+    // State through streams that move at most `chunk` bytes a call; with a `context` (a preset, a copy, the
+    // project) through the extension that says what the state is for.
+    bool save (std::vector<uint8_t>& out, size_t chunk = 1 << 20, uint32_t context = 0) const;
+    bool load (const std::vector<uint8_t>& in, size_t chunk = 1 << 20, uint32_t context = 0) const;
 
     // Runs the host's side of the plug-in's event loop for a while, as Linux hosts do: it sleeps in poll on the
     // descriptors the plug-in asked it to watch and calls `on_fd` for those that are readable, calls each timer
@@ -134,6 +137,8 @@ public:
     std::vector<uint32_t> rescans;
     std::atomic<int> rescansoffmain { 0 };
     std::atomic<int> dirtymarks { 0 };
+    // The plug-in's word that its remote-control pages changed.
+    std::atomic<int> remotechanges { 0 };
     std::atomic<int> callbacks { 0 };
     // Callbacks asked for and not yet made.
     std::atomic<int> callbackswaiting { 0 };

@@ -2,7 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <optional>
+#include <vector>
 
 namespace clapadapter
 {
@@ -30,5 +32,49 @@ public:
 
     // Main thread: restores a saved state whole and says so, or leaves everything as it was and returns false.
     virtual bool loadstate (const void* data, int size) = 0;
+
+    // Any thread: whether a host may modulate the parameter at `index` (move it for a while without changing its
+    // value, as a host's modulator does).
+    virtual bool modulatable ([[maybe_unused]] int index) const { return false; }
+
+    // As `sethostvalue`: the host's modulation of a modulatable parameter, `amount` in the parameter's own units
+    // (finite). What the processor hears is the parameter's value plus the amount, held within the parameter's
+    // range; 0 ends the modulation. It is no change of the value: never stored, never reported, no undo step.
+    virtual void sethostmodulation ([[maybe_unused]] int index, [[maybe_unused]] double amount) noexcept {}
+
+    // A page of up to eight parameters (by the processor's parameter ids; an empty id leaves its place free) for a
+    // hardware controller, within a named section.
+    struct remotepage
+    {
+        juce::String section, name;
+        std::array<juce::String, 8> ids;
+    };
+    // Main thread: the pages, in the order a controller steps through them.
+    virtual std::vector<remotepage> remotepages() const { return {}; }
+
+    // Main thread: what the host says of a parameter. `mapped`: a controller of the host's moves it; `automation`:
+    // 0 none, 1 present, 2 playing, 3 recording, 4 overriding. A colour the host leaves to the plug-in is absent.
+    // Never part of the state.
+    virtual void setmapping ([[maybe_unused]] int index, [[maybe_unused]] bool mapped,
+                             [[maybe_unused]] std::optional<juce::Colour> colour)
+    {
+    }
+    virtual void setautomation ([[maybe_unused]] int index, [[maybe_unused]] int automation,
+                                [[maybe_unused]] std::optional<juce::Colour> colour)
+    {
+    }
+
+    // What a state is saved for. A processor may leave out of a preset what belongs to the session only.
+    enum class statepurpose
+    {
+        preset,
+        duplicate,
+        project
+    };
+    // Main thread: the state for that purpose; by default the whole state, whatever the purpose.
+    virtual void savestate (juce::MemoryBlock& block, [[maybe_unused]] statepurpose purpose)
+    {
+        dynamic_cast<juce::AudioProcessor&> (*this).getStateInformation (block);
+    }
 };
 } // namespace clapadapter
