@@ -63,11 +63,11 @@ void TWNDLAudioProcessor::releaseResources()
 
 double TWNDLAudioProcessor::getTailLengthSeconds() const
 {
-    // From the parameters and the switches, which any thread may read; the engine's own values are the audio
-    // thread's.
+    // From the parameters as a host's modulation moves them, and the switches, which any thread may read; the
+    // engine's own values are the audio thread's.
     std::array<float, presetvaluecount> values {};
     for (size_t i = 0; i < values.size(); ++i)
-        values[i] = parameterrows[i].denormalize (parameterobjects[i]->getValue());
+        values[i] = modulated ((int) i, parameterrows[i].denormalize (parameterobjects[i]->getValue()));
     const double rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
     return tail::ofsetting (values, hostbpm.load(), glidedtime.load(), rate, switches.oversamplingon,
                             switches.holdtarget.load() > 0.5f);

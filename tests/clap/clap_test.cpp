@@ -325,8 +325,14 @@ TEST_F (clapfixture, the_tail_follows_the_settings_and_the_host_hears_of_it)
         p->process (buffer.pointers.data(), 2, 256, { { 100, id ("feedback"), 0.5 } });
         EXPECT_EQ (p->tailchanges.load(), 1);
         EXPECT_EQ (tail->get (p->raw()), 20u * 960u + ringing) << "eighteen halvings reach -108 dB";
+        // A host's modulator taking the feedback back to none, and letting go.
+        p->process (buffer.pointers.data(), 2, 256, { { 50, id ("feedback"), -0.5, true } });
+        EXPECT_EQ (tail->get (p->raw()), 1920u + ringing);
+        p->process (buffer.pointers.data(), 2, 256, { { 50, id ("feedback"), 0.0, true } });
+        EXPECT_EQ (tail->get (p->raw()), 20u * 960u + ringing);
+        EXPECT_EQ (p->tailchanges.load(), 3);
         p->process (buffer.pointers.data(), 2, 256, { { 0, id ("hold"), 1.0 } });
-        EXPECT_EQ (p->tailchanges.load(), 2);
+        EXPECT_EQ (p->tailchanges.load(), 4);
         EXPECT_GE (tail->get (p->raw()), (uint32_t) INT32_MAX) << "held, the repeats never end";
         p->process (buffer.pointers.data(), 2, 256, { { 0, id ("hold"), 0.0 }, { 0, id ("feedback"), 1.0 } });
         EXPECT_GE (tail->get (p->raw()), (uint32_t) INT32_MAX) << "at full feedback they sustain themselves";
