@@ -86,6 +86,13 @@ TEST_F (clapfixture, states_for_a_preset_a_copy_and_the_project)
         EXPECT_FALSE (p->save (out, 1 << 20, context));
         EXPECT_FALSE (q->load (plain, 1 << 20, context));
     }
+    // A damaged state is refused whatever it was saved for: cut short, random bytes, text that is not UTF-8.
+    std::vector<uint8_t> cut (plain.begin(), plain.begin() + (long) plain.size() / 3), noise (4000);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = (uint8_t) ((i * 2654435761u) >> 13);
+    std::vector<uint8_t> latin { '1', '\n', '0', '\n', 0xe9, 0xff, '\n', 0 };
+    for (const auto* damaged : { &cut, &noise, &latin })
+        EXPECT_FALSE (q->load (*damaged, 3, CLAP_STATE_CONTEXT_FOR_PRESET));
     double time = 0.0;
     ASSERT_TRUE (q->value (id ("time"), time));
     EXPECT_FLOAT_EQ (time, 0.32);

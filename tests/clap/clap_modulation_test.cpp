@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -228,4 +229,20 @@ TEST_F (clapfixture, modulation_is_no_change_of_the_value)
     same.reactivateafter = 60;
     const auto expected = play (*this, same);
     EXPECT_LT (apart (from (expected, 61 * 512), from (out, 61 * 512)), -100.0);
+}
+
+TEST_F (clapfixture, modulation_that_is_no_number_or_absurd_changes_nothing_or_stops_at_the_range)
+{
+    // Not a number and infinities are ignored; a huge amount goes no further than the range's end; an id that names
+    // nothing, and a stepped parameter, take no modulation.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const auto plain = play (*this, { 256, false, basesettings(), {} });
+    timeline ignored { { 300, id ("wet"), nan, true },      { 300, id ("feedback"), inf, true },
+                       { 300, id ("pitch"), -inf, true },    { 300, 12345, 0.5, true },
+                       { 300, id ("sync"), 8.0, true },      { 300, id ("hold"), 1.0, true } };
+    EXPECT_EQ (play (*this, { 256, false, basesettings(), ignored }), plain);
+    const auto huge = play (*this, { 256, false, basesettings(), { { 300, id ("wet"), 1e300, true } } });
+    EXPECT_EQ (huge, play (*this, { 256, false, basesettings(), { { 300, id ("wet"), 1.0 } } }));
+    for (const float v : huge)
+        ASSERT_TRUE (std::isfinite (v));
 }
