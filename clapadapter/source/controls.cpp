@@ -1,6 +1,8 @@
 #include "plugin.h"
 #include "utf8.h"
 
+#include <algorithm>
+
 // The processor's remote-control pages in the host's ids, and what the host says of its parameters (mapped to a
 // controller, automated) handed to the processor.
 namespace clapadapter
@@ -29,10 +31,10 @@ void plugin::makepages()
         page.is_for_preset = false;
         for (size_t i = 0; i < p.ids.size(); ++i)
         {
-            page.param_ids[i] = CLAP_INVALID_ID;
-            for (size_t k = 0; k < parameters.size(); ++k)
-                if (p.ids[i].isNotEmpty() && parameters[k]->getParameterID() == p.ids[i])
-                    page.param_ids[i] = ids[k];
+            const auto named = std::find_if (parameters.begin(), parameters.end(),
+                                             [&] (auto* parameter) { return parameter->getParameterID() == p.ids[i]; });
+            page.param_ids[i] = p.ids[i].isNotEmpty() && named != parameters.end() ? ids[(size_t) (named - parameters.begin())]
+                                                                                   : CLAP_INVALID_ID;
         }
         pages.push_back (page);
     }

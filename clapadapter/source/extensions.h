@@ -245,6 +245,7 @@ typedef struct clap_host_preset_load
                       int32_t os_error, const char* msg);
     void (*loaded) (const clap_host_t* host, uint32_t location_kind, const char* location, const char* load_key);
 } clap_host_preset_load_t;
+
 // Remote-control pages: the plug-in's parameters laid out in pages of eight for a hardware controller. The draft id
 // is the one hosts of the 1.1 era ask for; its layout is the same.
 static const char CLAP_EXT_REMOTE_CONTROLS[] = "clap.remote-controls/2";

@@ -69,6 +69,7 @@ bool plugin::load (const clap_istream_t* stream)
     loadingstate = false;
     return loaded;
 }
+
 // Whatever a state was saved for, it is read as any other: the processor takes what it holds.
 bool plugin::loadfor (const clap_istream_t* stream, uint32_t context)
 {

@@ -12,7 +12,7 @@ out vec4 fragColor;
 void main(){
 	float d = 0;
 	if(tick > 0) {
-		// where a host's modulation takes the knob: a stroke half the pointer's width from half way out to the rim
+		// where a host's modulation takes the knob: a stroke thinner than the pointer, from half way out to the rim
 		float along = step(thickness*.5,uv.y)*step(uv.y,thickness+.02);
 		fragColor = vec4(1,1,1,clamp(((1-thickness)*.25-abs(uv.x))*100*knobscale.y+.5,0,1)*along);
 		return;
