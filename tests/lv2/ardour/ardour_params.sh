@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs params.lua in Ardour 7's headless session tool with the LV2 build (LV2_PATH set by the caller), on a JACK
 # server of the test's own with the dummy driver. A run in which Ardour's engine stood still (params.lua says so;
-# JACK at times stops waking Ardour on a machine under load) is run again (up to three runs), on a fresh server.
+# JACK at times stops waking Ardour on a machine under load), or in which the session tool died before its verdict,
+# is run again (up to three runs), on a fresh server.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
@@ -48,10 +49,23 @@ run() {
     grep -E "^(ok|FAIL|PASSED|FAILED|  \()" "$home/out.log" || cat "$home/out.log"
 }
 
+# Ardour's session tool now and then dies while it saves, closes and reopens its session, before it has given its
+# verdict (seen once in about thirty runs, and not in twenty runs after it, ten of them under load): such a run,
+# with no check failed, is run again too. A plug-in that brought it down would do so in every run.
+again() {
+    local log="$work/run$last/out.log"
+    if grep -q "the engine stood still" "$log"; then
+        echo "(Ardour's engine stood still: once more)"
+    elif ! grep -qE "^(PASSED|FAILED|FAIL )" "$log"; then
+        echo "(Ardour's session tool ended before its verdict: once more)"
+    else
+        return 1
+    fi
+}
+
 last=1
 run 1
-while grep -q "the engine stood still" "$work/run$last/out.log" && [ "$last" -lt 3 ]; do
-    echo "(Ardour's engine stood still: once more)"
+while [ "$last" -lt 3 ] && again; do
     last=$((last + 1))
     run "$last"
 done
