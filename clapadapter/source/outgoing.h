@@ -16,9 +16,11 @@ namespace clapadapter
 // | a slot's `value`, `open`   | any thread the processor reports a change on (the  | the sending thread, in `drain` |
 // |                            | main thread for the editor and glides, the audio   |                                |
 // |                            | thread for changes made inside a block)            |                                |
-// | a slot's `marks`           | the same writers (set); the sending thread (taken) | the sending thread             |
+// | a slot's `marks`           | the same writers (set); the sending thread (taken, | the sending thread             |
+// |                            | and set again for what the host refused)           |                                |
 // | a slot's `hostopen`        | the sending thread only                            | the sending thread only        |
-// | `anything`                 | the writers (set); the sending thread (cleared)    | any thread, through `waiting`  |
+// | `anything`                 | the writers (set); the sending thread (cleared,    | any thread, through `waiting`  |
+// |                            | and set again when the host refused something)     |                                |
 // The sending thread is the audio thread inside `process` or the main thread inside `flush`; the host never runs
 // the two at once.
 class outgoingchanges
@@ -48,7 +50,9 @@ public:
 
     // Sends what waits, in an order the host can follow: a gesture it was told of that has ended since is closed
     // before a new one opens, and every gesture opened is closed once the plug-in has closed it.
-    // `send (index, kind, value)` with kind value, begin or end.
+    // `send (index, kind, value)` with kind value, begin or end, returns whether the host took the event. Where
+    // it refuses one (its queue is full), that event and everything after it stay waiting for the next call, which
+    // sends them in the same order: false then.
     enum kind
     {
         valuechange,
@@ -56,28 +60,50 @@ public:
         gestureend
     };
     template <typename Send>
-    void drain (Send&& send)
+    bool drain (Send&& send)
     {
         anything.store (false, std::memory_order_relaxed);
         for (size_t i = 0; i < size; ++i)
         {
             auto& s = slots[i];
-            const auto marks = s.marks.exchange (0, std::memory_order_acquire);
+            // `left`: the marks of this slot not yet delivered.
+            auto left = s.marks.exchange (0, std::memory_order_acquire);
             const bool open = s.open.load (std::memory_order_relaxed);
-            if (marks == 0 && ! (s.hostopen && ! open))
+            if (left == 0 && ! (s.hostopen && ! open))
                 continue;
-            if (s.hostopen && (marks & endedmark) != 0 && (marks & beganmark) != 0)
-                close (i, send);
-            if (! s.hostopen && (marks & beganmark) != 0)
+            const auto refused = [&] {
+                s.marks.fetch_or (left, std::memory_order_release);
+                anything.store (true, std::memory_order_release);
+                return false;
+            };
+            if (s.hostopen && (left & endedmark) != 0 && (left & beganmark) != 0)
             {
-                send (i, gesturebegin, 0.0);
-                s.hostopen = true;
+                if (! send (i, gestureend, 0.0))
+                    return refused();
+                s.hostopen = false;
+                left &= (uint8_t) ~endedmark;
             }
-            if ((marks & valuemark) != 0)
-                send (i, valuechange, s.value.load (std::memory_order_relaxed));
+            if (! s.hostopen && (left & beganmark) != 0)
+            {
+                if (! send (i, gesturebegin, 0.0))
+                    return refused();
+                s.hostopen = true;
+                left &= (uint8_t) ~beganmark;
+            }
+            if ((left & valuemark) != 0)
+            {
+                if (! send (i, valuechange, s.value.load (std::memory_order_relaxed)))
+                    return refused();
+                left &= (uint8_t) ~valuemark;
+            }
             if (s.hostopen && ! open)
-                close (i, send);
+            {
+                if (! send (i, gestureend, 0.0))
+                    return refused();
+                s.hostopen = false;
+            }
         }
+        return true;
     }
 
 private:
@@ -96,13 +122,6 @@ private:
     {
         slots[index].marks.fetch_or (m, std::memory_order_release);
         anything.store (true, std::memory_order_release);
-    }
-
-    template <typename Send>
-    void close (size_t index, Send& send)
-    {
-        send (index, gestureend, 0.0);
-        slots[index].hostopen = false;
     }
 
     std::unique_ptr<slot[]> slots;

@@ -103,14 +103,17 @@ void plugin::flush (const clap_input_events_t* in, const clap_output_events_t* o
         announcehostvalues();
     else if (announcing.load (std::memory_order_relaxed))
         host->request_callback (host);
-    sendchanges (out);
+    // What the host refused outside a block waits for a flush asked for a little later (a block sends it anyway).
+    if (! sendchanges (out) && ismainthread())
+        refused.startTimer (refusedretry);
 }
 
-void plugin::sendchanges (const clap_output_events_t* out)
+bool plugin::sendchanges (const clap_output_events_t* out)
 {
-    pending->drain ([&] (size_t index, outgoingchanges::kind kind, double value) {
-        if (out == nullptr)
-            return;
+    // Without a list to push to, the changes wait for one.
+    if (out == nullptr)
+        return ! pending->waiting();
+    return pending->drain ([&] (size_t index, outgoingchanges::kind kind, double value) {
         if (kind == outgoingchanges::valuechange)
         {
             clap_event_param_value_t e {};
@@ -121,16 +124,13 @@ void plugin::sendchanges (const clap_output_events_t* out)
             e.channel = -1;
             e.key = -1;
             e.value = value;
-            out->try_push (out, &e.header);
+            return out->try_push (out, &e.header);
         }
-        else
-        {
-            clap_event_param_gesture_t e {};
-            const uint16_t type = kind == outgoingchanges::gesturebegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END;
-            e.header = { sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
-            e.param_id = ids[index];
-            out->try_push (out, &e.header);
-        }
+        clap_event_param_gesture_t e {};
+        const uint16_t type = kind == outgoingchanges::gesturebegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END;
+        e.header = { sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
+        e.param_id = ids[index];
+        return out->try_push (out, &e.header);
     });
 }
 } // namespace clapadapter

@@ -416,6 +416,13 @@ void plugin::valuesrescan::timerCallback()
         stopTimer();
 }
 
+void plugin::refusedchanges::timerCallback()
+{
+    stopTimer();
+    if (owner.pending->waiting() && owner.hostparams != nullptr)
+        owner.hostparams->request_flush (owner.host);
+}
+
 void plugin::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
 {
     if (index == applyingindex.load (std::memory_order_relaxed)

@@ -52,7 +52,8 @@ private:
     double plain (size_t index, float normalized) const;
     float normalized (size_t index, double plain) const;
     void applyevent (const clap_event_header_t* event);
-    void sendchanges (const clap_output_events_t* out);
+    // Sends the changes waiting for the host; false when it refused some, which wait for the next call.
+    bool sendchanges (const clap_output_events_t* out);
     // Main thread: JUCE's listeners hear of the values the host set during blocks.
     void announcehostvalues();
     // Sets a value for the host, or announces one it set, without reporting the change back to it.
@@ -79,7 +80,9 @@ private:
     // A built-in preset, by the location and key the preset-discovery factory gave the host.
     bool loadpreset (uint32_t kind, const char* location, const char* key);
 
-    // State (state.cpp). A context the extension does not name is refused.
+    // State (state.cpp). A context the extension does not name is taken as a project. A state longer than
+    // `largeststate` bytes is refused.
+    static constexpr size_t largeststate = 1 << 20;
     bool save (const clap_ostream_t* stream);
     bool savefor (const clap_ostream_t* stream, uint32_t context);
     bool write (const clap_ostream_t* stream, const juce::MemoryBlock& block) const;
@@ -162,6 +165,16 @@ private:
     };
     std::atomic<bool> valuesmoved { false };
     valuesrescan rescan { *this };
+
+    // A flush whose changes the host refused asks for another a little later, while they still wait.
+    struct refusedchanges : juce::Timer
+    {
+        explicit refusedchanges (plugin& p) : owner (p) {}
+        void timerCallback() override;
+        plugin& owner;
+    };
+    static constexpr int refusedretry = 50;
+    refusedchanges refused { *this };
 
     // The processor's remote-control pages with the host's ids, made once at init.
     std::vector<clap_remote_controls_page_t> pages;

@@ -13,11 +13,13 @@ bool plugin::save (const clap_ostream_t* stream)
     return write (stream, block);
 }
 
+// A purpose the extension does not name (a host newer than this adapter) is saved and loaded as a project: that is
+// the whole state, which serves any purpose.
 bool plugin::savefor (const clap_ostream_t* stream, uint32_t context)
 {
     jassert (ismainthread());
     using purpose = extendedprocessor::statepurpose;
-    if (stream == nullptr || context < CLAP_STATE_CONTEXT_FOR_PRESET || context > CLAP_STATE_CONTEXT_FOR_PROJECT)
+    if (stream == nullptr)
         return false;
     if (extended == nullptr)
         return save (stream);
@@ -47,18 +49,22 @@ bool plugin::load (const clap_istream_t* stream)
     jassert (ismainthread());
     if (stream == nullptr)
         return false;
+    // A state is a few kilobytes: a stream that goes on past the largest one a processor could mean (a host's
+    // damaged or endless stream) is refused as it is read, before it fills the memory.
     juce::MemoryBlock block;
     char buffer[4096];
     for (;;)
     {
         const int64_t n = stream->read (stream, buffer, sizeof (buffer));
-        if (n < 0)
+        if (n < 0 || n > (int64_t) sizeof (buffer))
             return false;
         if (n == 0)
             break;
+        if (block.getSize() + (size_t) n > largeststate)
+            return false;
         block.append (buffer, (size_t) n);
     }
-    if (block.isEmpty() || block.getSize() > (size_t) std::numeric_limits<int>::max())
+    if (block.isEmpty())
         return false;
     loadingstate = true;
     bool loaded = true;
@@ -71,10 +77,8 @@ bool plugin::load (const clap_istream_t* stream)
 }
 
 // Whatever a state was saved for, it is read as any other: the processor takes what it holds.
-bool plugin::loadfor (const clap_istream_t* stream, uint32_t context)
+bool plugin::loadfor (const clap_istream_t* stream, [[maybe_unused]] uint32_t context)
 {
-    if (context < CLAP_STATE_CONTEXT_FOR_PRESET || context > CLAP_STATE_CONTEXT_FOR_PROJECT)
-        return false;
     return load (stream);
 }
 } // namespace clapadapter

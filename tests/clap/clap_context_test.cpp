@@ -78,13 +78,18 @@ TEST_F (clapfixture, states_for_a_preset_a_copy_and_the_project)
             EXPECT_EQ (a, b) << name << " for context " << context;
         }
     }
-    // A purpose the extension does not name is refused both ways, and a refused load changes nothing.
-    std::vector<uint8_t> out;
+    // A purpose the extension does not name (a newer host's) is a project: saved whole, and loaded.
     auto q = make();
     for (const uint32_t context : { 4u, 77u, 0xffffffffu })
     {
-        EXPECT_FALSE (p->save (out, 1 << 20, context));
-        EXPECT_FALSE (q->load (plain, 1 << 20, context));
+        std::vector<uint8_t> out;
+        ASSERT_TRUE (p->save (out, 1 << 20, context)) << context;
+        EXPECT_EQ (out, plain) << context;
+        auto r = make();
+        ASSERT_TRUE (r->load (out, 1 << 20, context)) << context;
+        double time = 0.0;
+        ASSERT_TRUE (r->value (id ("time"), time));
+        EXPECT_NEAR (time, 0.6, 1e-6) << context;
     }
     // A damaged state is refused whatever it was saved for: cut short, random bytes, text that is not UTF-8.
     std::vector<uint8_t> cut (plain.begin(), plain.begin() + (long) plain.size() / 3), noise (4000);

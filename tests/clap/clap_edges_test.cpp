@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <dlfcn.h>
 #include <limits>
 #include <set>
@@ -191,6 +194,102 @@ TEST_F (edges, a_host_that_flushes_late_still_hears_every_latest_value)
                 heard = e.value;
         EXPECT_EQ (heard, now[i]) << params[i].name;
     }
+}
+
+TEST_F (edges, changes_a_host_refuses_wait_until_it_takes_them)
+{
+    // The last value the host heard of each parameter, and whether every gesture it heard begin has ended.
+    const auto heard = [] (const claphost::instance& p) {
+        std::map<clap_id, double> last;
+        for (const auto& e : p.outputvalues)
+            last[e.param_id] = e.value;
+        return last;
+    };
+    const auto gesturesbalanced = [] (const claphost::instance& p) {
+        std::map<clap_id, int> open;
+        for (const auto& g : p.outputgestures)
+        {
+            open[g.param_id] += g.header.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? 1 : -1;
+            if (open[g.param_id] < 0 || open[g.param_id] > 1)
+                return false;
+        }
+        return std::all_of (open.begin(), open.end(), [] (const auto& o) { return o.second == 0; });
+    };
+    const auto matches = [&] (const claphost::instance& p) {
+        const auto last = heard (p);
+        const auto now = values (p);
+        const auto params = p.parameters();
+        int matched = 0;
+        for (size_t i = 0; i < params.size(); ++i)
+            if (const auto it = last.find (params[i].id); it != last.end())
+            {
+                EXPECT_EQ (it->second, now[i]) << params[i].name;
+                ++matched;
+            }
+        return matched;
+    };
+
+    // Active: a randomize while the host's queue is full, then room for three events a block.
+    {
+        auto p = make();
+        ASSERT_TRUE (p->activate (48000, 256));
+        stereo buffer (256);
+        p->process (buffer.pointers.data(), 2, 256);
+        p->acceptedoutput = 0;
+        p->flush ({ { 0, id ("randomize"), 1.0 } });
+        for (int b = 0; b < 3; ++b)
+            p->process (buffer.pointers.data(), 2, 256);
+        EXPECT_TRUE (p->outputvalues.empty());
+        EXPECT_GT (p->refusedoutput, 0);
+        for (int b = 0; b < 10; ++b)
+        {
+            p->acceptedoutput = 3;
+            p->process (buffer.pointers.data(), 2, 256);
+        }
+        EXPECT_GE (matches (*p), 6) << "each value drawn reaches the host";
+        p->deactivate();
+    }
+    // Inactive: a sound's glide while the host refuses its flush; the plug-in asks for another flush, which it takes.
+    {
+        auto p = make();
+        const auto* presets = p->extension<clap_plugin_preset_load_t> (CLAP_EXT_PRESET_LOAD);
+        ASSERT_NE (presets, nullptr);
+        ASSERT_TRUE (presets->from_location (p->raw(), CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "dub-ping-pong"));
+        p->pump (700);
+        p->acceptedoutput = 2;
+        p->flush ({});
+        EXPECT_EQ (p->outputvalues.size() + p->outputgestures.size(), 2u);
+        const int asked = p->flushrequests.load();
+        p->acceptedoutput = -1;
+        p->pump (300);
+        EXPECT_GT (p->flushrequests.load(), asked) << "the refused changes ask for a flush of their own";
+        p->flush ({});
+        EXPECT_GE (matches (*p), 6);
+        EXPECT_TRUE (gesturesbalanced (*p));
+    }
+}
+
+TEST_F (edges, a_state_stream_that_never_ends_is_refused_as_it_is_read)
+{
+    auto p = make();
+    std::vector<uint8_t> before;
+    ASSERT_TRUE (p->save (before));
+    const auto* state = p->extension<clap_plugin_state_t> (CLAP_EXT_STATE);
+    ASSERT_NE (state, nullptr);
+    // Line after line of ones, for ever.
+    uint64_t given = 0;
+    clap_istream_t endless { &given, [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t {
+                                std::memset (buffer, '1', (size_t) size);
+                                if (size > 1)
+                                    static_cast<char*> (buffer)[1] = '\n';
+                                *static_cast<uint64_t*> (s->ctx) += size;
+                                return (int64_t) size;
+                            } };
+    EXPECT_FALSE (state->load (p->raw(), &endless));
+    EXPECT_LE (given, (uint64_t) (2 << 20)) << "read no further than a state could go";
+    std::vector<uint8_t> after;
+    ASSERT_TRUE (p->save (after));
+    EXPECT_EQ (after, before);
 }
 
 TEST_F (edges, reset_clears_every_echo)

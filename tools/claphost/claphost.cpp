@@ -122,6 +122,13 @@ struct outputlist
         events.ctx = this;
         events.try_push = [] (const clap_output_events_t* l, const clap_event_header_t* e) {
             auto& self = *static_cast<outputlist*> (l->ctx);
+            // A host whose queue is full refuses the event.
+            if (self.owner.acceptedoutput >= 0 && self.owner.acceptedoutput-- == 0)
+            {
+                self.owner.acceptedoutput = 0;
+                ++self.owner.refusedoutput;
+                return false;
+            }
             if (e->space_id == CLAP_CORE_EVENT_SPACE_ID && e->type == CLAP_EVENT_PARAM_VALUE)
                 self.owner.outputvalues.push_back (*reinterpret_cast<const clap_event_param_value_t*> (e));
             if (e->space_id == CLAP_CORE_EVENT_SPACE_ID

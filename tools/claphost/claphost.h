@@ -130,6 +130,10 @@ public:
     std::vector<std::pair<clap_id, std::chrono::steady_clock::time_point>> timerdue;
     std::vector<std::pair<uint32_t, uint32_t>> resizerequests;
     std::vector<clap_event_param_value_t> outputvalues;
+    // How many more output events the host takes before it refuses every one (its queue full); -1: no limit. The
+    // events it refused, counted.
+    int acceptedoutput = -1;
+    int refusedoutput = 0;
     std::vector<clap_event_param_gesture_t> outputgestures;
     std::atomic<int> flushrequests { 0 };
     // The plug-in's requests to read its values (or more) again, and how many came from another thread than the

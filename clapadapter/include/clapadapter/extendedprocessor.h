@@ -71,10 +71,12 @@ public:
         duplicate,
         project
     };
-    // Main thread: the state for that purpose; by default the whole state, whatever the purpose.
+    // Main thread: the state for that purpose, at most a megabyte; by default the whole state, whatever the
+    // purpose, where the implementer is a JUCE processor (else an empty state).
     virtual void savestate (juce::MemoryBlock& block, [[maybe_unused]] statepurpose purpose)
     {
-        dynamic_cast<juce::AudioProcessor&> (*this).getStateInformation (block);
+        if (auto* processor = dynamic_cast<juce::AudioProcessor*> (this))
+            processor->getStateInformation (block);
     }
 };
 } // namespace clapadapter
