@@ -32,6 +32,9 @@ public:
     }
 
     int integer() { return textformat::readint (need()); }
+
+    // Whether anything but empty lines follows what was read.
+    bool more() const { return source.find_first_not_of ("\r\n", position) != std::string::npos; }
     float number() { return textformat::readfloat (need()); }
 
     // A name is raw text; a carriage return (from an edited file) must not end up inside the next state.
@@ -78,7 +81,12 @@ std::optional<statereader::snapshot> statereader::read (const statetext& state,
     };
     try
     {
+        // A later version may have moved or added lines: read as this one, its values would land in the wrong
+        // places.
         const int version = lines.integer();
+        if (version > 1)
+            throw std::invalid_argument ("the state comes from a later version of the plug-in (state version "
+                                         + std::to_string (version) + ")");
         s.current = lines.integer();
         if (s.current < 0 || s.current >= programcount)
             throw std::out_of_range ("no program " + std::to_string (s.current));
@@ -97,6 +105,8 @@ std::optional<statereader::snapshot> statereader::read (const statetext& state,
                 for (int i = 0; i < presetvaluecount; ++i)
                     program.values[(size_t) i] = value (i);
             }
+            if (lines.more())
+                throw std::invalid_argument ("the state goes on past its last program");
         }
         else
         {

@@ -37,7 +37,8 @@ struct snapshot
 
 // Reads a state over `programs`, the programs as they stand (the older layout holds only some of them). Values
 // outside a row's range are limited to it. Nothing, with what is wrong in `failure`, when a line is missing, cut
-// short or not a number, or the current program is none of the twenty.
+// short or not a number, the current program is none of the twenty, the state's version is a later one than 1,
+// or a version-1 state goes on past its twentieth program.
 std::optional<snapshot> read (const statetext& state, const std::array<pluginpreset, programcount>& programs,
                               juce::String& failure);
 } // namespace statereader

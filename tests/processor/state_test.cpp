@@ -182,8 +182,8 @@ TEST (state, a_damaged_block_is_refused_and_changes_nothing)
     std::string wide = "\xff\xfe";
     wide.append ((const char*) utf16.getAddress(), utf16.sizeInBytes() - 2);
     for (const auto& bad : { replaced (1, "20"), replaced (1, "-1"), replaced (1, "x"), replaced (9, "nan"),
-                             replaced (200, "inf"), replaced (263, "1e39"), random, wide,
-                             std::string ("TWNDL sound nothing-like-it\n") })
+                             replaced (200, "inf"), replaced (263, "1e39"), replaced (0, "2"), replaced (0, "1000"),
+                             text + "Program 21\n0.5\n", random, wide, std::string ("TWNDL sound nothing-like-it\n") })
     {
         EXPECT_FALSE (q.loadstate (bad.data(), (int) bad.size())) << bad.substr (0, 30);
         unchanged (bad.substr (0, 30));
@@ -191,7 +191,15 @@ TEST (state, a_damaged_block_is_refused_and_changes_nothing)
     EXPECT_FALSE (q.loadstate (nullptr, 0));
     unchanged ("nothing");
 
-    // The whole text loads, with or without the zero that ends it.
+    // A later version is named as such in the log.
+    const auto later = replaced (0, "2");
+    ASSERT_FALSE (q.loadstate (later.data(), (int) later.size()));
+    EXPECT_TRUE (lastlog (q).contains ("later version")) << lastlog (q);
+
+    // The whole text loads, with or without the zero that ends it, and with empty lines after it.
+    const auto blanklines = text + "\n\r\n";
+    ASSERT_TRUE (q.loadstate (blanklines.data(), (int) blanklines.size()));
+    EXPECT_EQ (save (q), full);
     ASSERT_TRUE (q.loadstate (text.data(), (int) text.size()));
     EXPECT_EQ (save (q), full);
     ASSERT_TRUE (q.loadstate (full.getData(), (int) full.getSize()));
