@@ -170,17 +170,15 @@ void TWNDLAudioProcessorEditor::timerCallback()
         logowipe = (float) ((double) logowipe.load() - 0.023);
 
     // The bounce follows the dry input's level since the last tick, lifted where the mix is mostly dry.
-    const int count = audioprocessor.levelcount.load();
-    if (count > 0)
+    const auto taken = audioprocessor.takelevel();
+    if (taken.count > 0)
     {
         // A level that is not a number (garbage from a host) counts as silence: once in the follower it would stay
         // there, and every label and knob that bounces with it would vanish.
-        const float rms = std::sqrt (audioprocessor.levelsum.load() / (float) count);
+        const float rms = std::sqrt (taken.sum / (float) taken.count);
         const float wet = knobs[knobindex::wet].value.load();
         const float heard = wet > 0.4f ? rms / wet : rms * 2.5f;
         level = std::isfinite (heard) ? heard : 0.0f;
-        audioprocessor.levelsum.exchange (0.0f);
-        audioprocessor.levelcount.exchange (0);
     }
     else
     {

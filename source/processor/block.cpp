@@ -33,11 +33,12 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         buffer.clear (ch, 0, samples);
 
     const double tempo = engine.live[row::sync] > 0.0f ? blocktempo (hostbpm.load()) : 0.0;
-    const auto out = engine.process (buffer.getArrayOfWritePointers(), samples, tempo,
-                                     { levelsum.load(), levelcount.load() });
+    const auto before = level.load();
+    const auto out = engine.process (buffer.getArrayOfWritePointers(), samples, tempo, before);
 
-    levelsum.exchange (out.level.sum);
-    levelcount.exchange (out.level.count);
+    // Only the editor changes the level between blocks, emptying it: then this block's own part starts it again.
+    if (auto expected = before; ! level.compare_exchange_strong (expected, out.level))
+        level.store ({ out.level.sum - before.sum, out.level.count - before.count });
     modoffset.exchange (out.modoffset);
     moddepth.exchange (out.moddepth);
     if (out.glidedtime != glidedtime.load (std::memory_order_relaxed))

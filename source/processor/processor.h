@@ -105,8 +105,12 @@ public:
     juce::AudioProcessorValueTreeState paramtree;
 
     // The engine's read-outs, published by each block for the editor and the host.
-    std::atomic<float> levelsum { 0.0f };
-    std::atomic<int> levelcount { 0 };
+    // The dry level summed since the editor last took it: sum and count as one value, so that a reader never sees
+    // one of a block and the other of the next, and a block never adds back what the editor has just taken.
+    std::atomic<delayengine::levelmeter> level {};
+    static_assert (std::atomic<delayengine::levelmeter>::is_always_lock_free);
+    // Takes the level summed so far and starts the sum again. Any thread but the audio thread.
+    delayengine::levelmeter takelevel() noexcept { return level.exchange ({}); }
     std::atomic<float> modoffset { 0.0f };
     std::atomic<float> hostbpm { 120.0f };
     std::atomic<float> moddepth { 0.0f };

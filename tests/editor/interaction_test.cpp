@@ -662,10 +662,9 @@ TEST_F (interaction, the_timer_moves_the_bounce_the_wipe_and_the_labels)
 
     // A level arrives: the knob with key 1/16 (the clock) bounces at the next frame, the one with key 11/16 (chew)
     // ten ticks later.
-    processor.levelsum = 0.25f * 1000.0f;
-    processor.levelcount = 1000;
+    processor.level = { 0.25f * 1000.0f, 1000 };
     e.timerCallback();
-    EXPECT_EQ (processor.levelcount.load(), 0) << "the editor takes the level";
+    EXPECT_EQ (processor.level.load().count, 0) << "the editor takes the level";
     view->frames (1);
     EXPECT_GT (e.knobs[0].offset.load(), 0.0f);
     EXPECT_EQ (e.knobs[8].offset.load(), 0.0f);
@@ -675,8 +674,7 @@ TEST_F (interaction, the_timer_moves_the_bounce_the_wipe_and_the_labels)
     EXPECT_GT (e.knobs[8].offset.load(), 0.0f);
 
     // A level that is not a number counts as silence: every knob keeps a finite bounce and is still hit.
-    processor.levelsum = std::numeric_limits<float>::quiet_NaN();
-    processor.levelcount = 1000;
+    processor.level = { std::numeric_limits<float>::quiet_NaN(), 1000 };
     for (int t = 0; t < 40; ++t)
         e.timerCallback();
     view->frames (1);

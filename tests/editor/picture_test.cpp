@@ -406,8 +406,7 @@ TEST_F (picture, a_picture_left_alone_is_kept_and_whatever_changes_draws_again)
     }
 
     // Sound that stops: the labels bounce, then come to rest within seconds and the picture is kept again.
-    processor.levelsum = 0.5f;
-    processor.levelcount = 1;
+    processor.level = { 0.5f, 1 };
     frames (3);
     const auto bounced = drawn();
     frames (150);

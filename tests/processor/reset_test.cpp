@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 TEST (reset, preparation_sizes_the_engine_for_the_layout)
 {
@@ -125,18 +127,54 @@ TEST (reset, publishes_level_and_modulation_for_the_editor)
         f.process (loud);
     }
     // The meter stops at two seconds' worth of channel samples until the editor clears it.
-    EXPECT_EQ (f.processor->levelcount.load(), 2 * 44100);
-    EXPECT_EQ (f.processor->levelsum.load(), (float) (2 * 44100));
+    EXPECT_EQ (f.processor->level.load().count, 2 * 44100);
+    EXPECT_EQ (f.processor->level.load().sum, (float) (2 * 44100));
     EXPECT_GT (f.processor->moddepth.load(), 0.3f);
     EXPECT_LE (f.processor->moddepth.load(), 0.36f);
     EXPECT_GE (f.processor->modoffset.load(), 0.0f);
     EXPECT_LE (f.processor->modoffset.load(), f.processor->moddepth.load());
 
     // An empty block publishes nothing.
-    f.processor->levelcount = 5;
+    f.processor->level = { 1.0f, 5 };
     juce::AudioBuffer<float> empty (2, 0);
     f.process (empty);
-    EXPECT_EQ (f.processor->levelcount.load(), 5);
+    EXPECT_EQ (f.processor->level.load().count, 5);
+}
+
+TEST (reset, the_level_the_editor_takes_is_whole_and_counted_once)
+{
+    // Blocks of a constant 0.5 (each channel sample adds 0.25) on one thread while another takes the level as
+    // fast as it can: every pair taken has the mean of its samples, and together they count every sample once.
+    processorfixture f;
+    f.prepare (48000, 64, 2);
+    juce::AudioBuffer<float> buffer (2, 64);
+    constexpr int blocks = 20000;
+    std::atomic<bool> done { false };
+    long taken = 0;
+    int torn = 0;
+    std::thread editor ([&] {
+        while (! done.load())
+        {
+            const auto l = f.processor->takelevel();
+            taken += l.count;
+            if (l.count > 0 && l.sum != 0.25f * (float) l.count)
+                ++torn;
+        }
+    });
+    for (int b = 0; b < blocks; ++b)
+    {
+        // Well short of the two seconds at which the meter stops counting until it is taken.
+        while (f.processor->level.load().count > 48000)
+            std::this_thread::yield();
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 64);
+        f.process (buffer);
+    }
+    done = true;
+    editor.join();
+    taken += f.processor->takelevel().count;
+    EXPECT_EQ (torn, 0);
+    EXPECT_EQ (taken, (long) blocks * 64 * 2);
 }
 
 TEST (reset, a_host_reset_silences_every_echo)
