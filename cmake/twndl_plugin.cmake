@@ -45,13 +45,15 @@ add_custom_command(TARGET TWNDL_LV2 POST_BUILD
     VERBATIM)
 
 # The LV2 build's parameters are control ports: our entry points stand in front of JUCE's, which are renamed
-# where its wrapper is compiled (the other formats compile that file to nothing).
+# where its wrapper is compiled (the other formats compile that file to nothing), and the wrapper makes its processor
+# through the bridge, which takes the ports' values to it.
 set_source_files_properties(${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp PROPERTIES
-    COMPILE_DEFINITIONS "lv2_descriptor=twndl_juce_lv2_descriptor;lv2ui_descriptor=twndl_juce_lv2ui_descriptor")
+    COMPILE_DEFINITIONS "lv2_descriptor=twndl_juce_lv2_descriptor;lv2ui_descriptor=twndl_juce_lv2ui_descriptor;createPluginFilter=twndl_lv2_createfilter")
 set(TWNDL_LV2_BRIDGE
     ${CMAKE_CURRENT_LIST_DIR}/../source/lv2/portbridge.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../source/lv2/portbridgeui.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../source/lv2/portsttl.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/../source/lv2/portsttl.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../source/lv2/statestring.cpp)
 target_sources(TWNDL_LV2 PRIVATE ${TWNDL_LV2_BRIDGE})
 
 # Debian's patched JUCE headers bring their own LV2 URI default unless the wrapper sees ours too.

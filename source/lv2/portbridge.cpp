@@ -1,9 +1,11 @@
 #include "lv2/portbridge.h"
 
+#include "lv2/statestring.h"
+#include "wavekiln/wavekiln_messagetask.h"
+
 // The atom utilities draw a warning about their own parentheses.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wparentheses"
-#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #pragma GCC diagnostic pop
 #include <lv2/patch/patch.h>
@@ -12,7 +14,7 @@
 
 #include <cstring>
 #include <memory>
-#include <vector>
+#include <mutex>
 
 namespace lv2bridge
 {
@@ -21,71 +23,88 @@ namespace
 // JUCE's private extension through which its build helper asks the library to describe itself.
 constexpr const char* recalluri = "https://lv2-extensions.juce.com/turtle_recall";
 
-// Room for the host's own events (time positions, mostly) and a patch:Set for every parameter.
-constexpr size_t sequencebytes = 65536 + parametercount * 64;
+// The processor JUCE's wrapper has just made on this thread, inside its instantiate.
+thread_local TWNDLAudioProcessor* made = nullptr;
 
 struct dspinstance : instance
 {
+    TWNDLAudioProcessor* processor = nullptr;
+    std::array<juce::RangedAudioParameter*, parametercount> parameters {};
     std::array<const float*, parametercount> ports {};
-    const LV2_Atom_Sequence* hostin = nullptr;
     const LV2_Atom_Sequence* hostout = nullptr;
-    std::vector<uint64_t> merged = std::vector<uint64_t> (sequencebytes / sizeof (uint64_t));
     std::array<LV2_URID, parametercount> urids {};
-    std::array<int, parametercount> pending {};
     LV2_URID patchset = 0, patchproperty = 0, patchvalue = 0, atomfloat = 0, atomobject = 0, atomblank = 0,
-             atomurid = 0;
-    LV2_Atom_Forge forge {};
+             atomurid = 0, atomstring = 0, atomint = 0;
+    // The keys under which JUCE's wrapper keeps a state (a memory block's text) and a preset's program number.
+    LV2_URID statekeyurid = 0, programkeyurid = 0;
     int64_t clock = 0, quiet = 0;
 
-    // The host's port changes this block, as patch:Set messages ahead of the host's own events in JUCE's input.
+    // What the host's port is known to hold, or is about to be told: a report of the same value is the host's
+    // own change coming back from JUCE's listeners, not one of the plug-in's. Audio thread.
+    std::array<float, parametercount> held {};
+
+    // The randomize port is a button: a press is the port going on after it was off. The value a port holds when
+    // the plug-in first runs, or after a state was restored, is part of the session, never a press.
+    bool randomizedown = false;
+    std::atomic<bool> adoptbutton { true };
+
+    // Values taken from the ports on the audio thread that JUCE's listeners have not heard of yet. The announcing
+    // runs on JUCE's message thread; `alive` and its lock keep it off an instance being cleaned up.
+    std::array<std::atomic<bool>, parametercount> unannounced {};
+    std::mutex announcelock;
+    bool alive = true;
+    std::unique_ptr<messagethreadtask> announcer;
+
+    // The host's port changes this block, taken before JUCE runs it (audio thread).
     void takeports (uint32_t frames)
     {
-        // A sequence larger than any host sends leaves the ports to wait for the next block.
-        const auto* in = hostin;
-        const bool room = in == nullptr || in->atom.size + sizeof (LV2_Atom) + parametercount * 64 <= sequencebytes;
-        int count = 0;
-        for (int i = 0; room && i < parametercount; ++i)
-            if (ports[(size_t) i] != nullptr && shared.follow[(size_t) i].take (*ports[(size_t) i], clock, quiet))
-                pending[(size_t) count++] = i;
-        clock += frames;
-        if (count == 0)
+        const bool adopt = adoptbutton.exchange (false, std::memory_order_acquire);
+        for (int i = 0; i < parametercount; ++i)
         {
-            juce->connect_port (inner, sequencein, const_cast<LV2_Atom_Sequence*> (in));
-            return;
-        }
-
-        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (merged.data()), sequencebytes);
-        LV2_Atom_Forge_Frame sequence;
-        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-        for (int k = 0; k < count; ++k)
-        {
-            const auto i = (size_t) pending[(size_t) k];
-            lv2_atom_forge_frame_time (&forge, 0);
-            LV2_Atom_Forge_Frame object;
-            lv2_atom_forge_object (&forge, &object, 0, patchset);
-            lv2_atom_forge_key (&forge, patchproperty);
-            lv2_atom_forge_urid (&forge, urids[i]);
-            lv2_atom_forge_key (&forge, patchvalue);
-            lv2_atom_forge_float (&forge, *ports[i]);
-            lv2_atom_forge_pop (&forge, &object);
-        }
-        if (in != nullptr)
-            for (const auto* event = lv2_atom_sequence_begin (&in->body); ! lv2_atom_sequence_is_end (&in->body, in->atom.size, event);
-                 event = lv2_atom_sequence_next (event))
+            const auto* port = ports[(size_t) i];
+            if (port == nullptr)
+                continue;
+            const float value = *port;
+            if (i == TWNDLAudioProcessor::randomizeindex)
+                takebutton (value, adopt);
+            else if (shared.follow[(size_t) i].take (value, clock, quiet))
             {
-                // An event that claims to run past the host's sequence ends the copy there.
-                const auto* end = reinterpret_cast<const uint8_t*> (&in->body) + in->atom.size;
-                if (reinterpret_cast<const uint8_t*> (event + 1) + event->body.size > end)
-                    break;
-                lv2_atom_forge_frame_time (&forge, event->time.frames);
-                lv2_atom_forge_raw (&forge, &event->body, sizeof (LV2_Atom) + event->body.size);
-                lv2_atom_forge_pad (&forge, event->body.size);
+                const auto* parameter = parameters[(size_t) i];
+                processor->sethostvalue (i, parameter->convertTo0to1 (value));
+                held[(size_t) i] = parameter->convertFrom0to1 (parameter->getValue());
+                unannounced[(size_t) i].store (true, std::memory_order_relaxed);
+                announcer->request();
             }
-        lv2_atom_forge_pop (&forge, &sequence);
-        juce->connect_port (inner, sequencein, merged.data());
+        }
+        clock += frames;
     }
 
-    // The plug-in's own changes, as JUCE reported them on its output.
+    void takebutton (float value, bool adopt)
+    {
+        if (std::isnan (value))
+            return;
+        const bool down = value > 0.5f;
+        const bool pressed = down && ! randomizedown && ! adopt;
+        randomizedown = down;
+        if (! pressed)
+            return;
+        // Pressed and let go at once: the parameter stays off, ready for the next press, and the host's port is
+        // told so through the editor where one is open (a host that knows the port as a trigger resets it itself).
+        constexpr int index = TWNDLAudioProcessor::randomizeindex;
+        processor->sethostvalue (index, 1.0f);
+        processor->sethostvalue (index, 0.0f);
+        report (index, 0.0f);
+    }
+
+    // A value of the plug-in's own for the host's port.
+    void report (size_t index, float value)
+    {
+        held[index] = value;
+        shared.value[index].store (value, std::memory_order_relaxed);
+        shared.fresh[index].store (true, std::memory_order_release);
+    }
+
+    // The plug-in's own changes, as JUCE reported them on its output (audio thread).
     void readreports()
     {
         const auto* out = hostout;
@@ -105,13 +124,32 @@ struct dspinstance : instance
             if (property == nullptr || value == nullptr || property->type != atomurid || value->type != atomfloat)
                 continue;
             const auto urid = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
+            const float v = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
             for (size_t i = 0; i < urids.size(); ++i)
-                if (urids[i] == urid)
-                {
-                    shared.value[i].store (reinterpret_cast<const LV2_Atom_Float*> (value)->body, std::memory_order_relaxed);
-                    shared.fresh[i].store (true, std::memory_order_release);
-                }
+                if (urids[i] == urid && v != held[i])
+                    report (i, v);
         }
+    }
+
+    // JUCE's listeners (the editor's among them) hear of the host's values (message thread).
+    void announce()
+    {
+        const std::lock_guard<std::mutex> lock (announcelock);
+        if (! alive)
+            return;
+        for (size_t i = 0; i < unannounced.size(); ++i)
+            if (unannounced[i].exchange (false, std::memory_order_acquire))
+                parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
+    }
+
+    void cleanup()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (announcelock);
+            alive = false;
+        }
+        announcer.reset();
+        juce->cleanup (inner);
     }
 };
 
@@ -131,16 +169,36 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
         return nullptr;
     auto self = std::make_unique<dspinstance>();
     self->juce = juce;
+    made = nullptr;
     self->inner = juce->instantiate (juce, rate, bundle, features);
+    self->processor = std::exchange (made, nullptr);
     if (self->inner == nullptr)
         return nullptr;
+    if (self->processor == nullptr)
+    {
+        juce->cleanup (self->inner);
+        return nullptr;
+    }
 
+    const auto& objects = self->processor->getParameters();
+    if (objects.size() != parametercount)
+    {
+        juce->cleanup (self->inner);
+        return nullptr;
+    }
     const auto mapped = [map] (const char* uri) { return map->map (map->handle, uri); };
     const auto list = hostparameters::list;
     for (size_t i = 0; i < list.size(); ++i)
     {
+        self->parameters[i] = dynamic_cast<juce::RangedAudioParameter*> (objects[(int) i]);
         self->urids[i] = mapped ((juce::String (JucePlugin_LV2URI ":") + list[i].id).toRawUTF8());
         self->shared.follow[i].startfrom (list[i].defaultvalue);
+        self->held[i] = list[i].defaultvalue;
+        if (self->parameters[i] == nullptr)
+        {
+            juce->cleanup (self->inner);
+            return nullptr;
+        }
     }
     self->patchset = mapped (LV2_PATCH__Set);
     self->patchproperty = mapped (LV2_PATCH__property);
@@ -149,9 +207,14 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
     self->atomobject = mapped (LV2_ATOM__Object);
     self->atomblank = mapped (LV2_ATOM__Blank);
     self->atomurid = mapped (LV2_ATOM__URID);
-    lv2_atom_forge_init (&self->forge, const_cast<LV2_URID_Map*> (map));
+    self->atomstring = mapped (LV2_ATOM__String);
+    self->atomint = mapped (LV2_ATOM__Int);
+    self->statekeyurid = mapped ((juce::String (JucePlugin_LV2URI) + ":StateString").toRawUTF8());
+    self->programkeyurid = mapped ((juce::String (JucePlugin_LV2URI) + ":Program").toRawUTF8());
     // A quarter of a second: a host hands an editor's write back within a block or two.
     self->quiet = (int64_t) (rate / 4.0);
+    auto* raw = self.get();
+    self->announcer = std::make_unique<messagethreadtask> ([raw] { raw->announce(); });
     return self.release();
 }
 
@@ -165,8 +228,6 @@ void connect (LV2_Handle handle, uint32_t port, void* data)
     auto& self = of (handle);
     if (port >= firstparameterport && port < firstparameterport + (uint32_t) parametercount)
         self.ports[port - firstparameterport] = static_cast<const float*> (data);
-    else if (port == sequencein)
-        self.hostin = static_cast<const LV2_Atom_Sequence*> (data);
     else
     {
         if (port == sequenceout)
@@ -190,6 +251,30 @@ const LV2_State_Interface* jucestate()
     return found;
 }
 
+LV2_State_Status restore (LV2_Handle h, LV2_State_Retrieve_Function get, LV2_State_Handle sh, uint32_t flags,
+                          const LV2_Feature* const* f)
+{
+    auto& self = of (h);
+    self.adoptbutton.store (true, std::memory_order_release);
+    // A preset naming a program (or nothing at all) is JUCE's wrapper's to restore.
+    size_t size = 0;
+    uint32_t type = 0, got = 0;
+    if (get (sh, self.programkeyurid, &size, &type, &got) != nullptr && type == self.atomint && size == sizeof (int32_t))
+        return jucestate()->restore (self.inner, get, sh, flags, f);
+    const void* data = get (sh, self.statekeyurid, &size, &type, &got);
+    if (data == nullptr || type != self.atomstring)
+        return jucestate()->restore (self.inner, get, sh, flags, f);
+
+    // The state's text, checked before it is decoded: a damaged one could ask for any amount of memory. The
+    // processor then reads the state whole or refuses it, and the host hears which.
+    const auto* text = static_cast<const char*> (data);
+    if (! statestring::valid (text, size))
+        return LV2_STATE_ERR_UNKNOWN;
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (juce::String::fromUTF8 (text, (int) strnlen (text, size)));
+    return self.processor->loadstate (block.getData(), (int) block.getSize()) ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
+}
+
 struct recall
 {
     int (*write) (const char*);
@@ -201,9 +286,7 @@ const void* extensiondata (const char* uri)
         [] (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle sh, uint32_t flags, const LV2_Feature* const* f) {
             return jucestate()->save (of (h).inner, store, sh, flags, f);
         },
-        [] (LV2_Handle h, LV2_State_Retrieve_Function get, LV2_State_Handle sh, uint32_t flags, const LV2_Feature* const* f) {
-            return jucestate()->restore (of (h).inner, get, sh, flags, f);
-        }
+        restore,
     };
     static const recall describe { [] (const char* library) -> int {
         const auto* juces = static_cast<const recall*> (twndl_juce_lv2_descriptor (0)->extension_data (recalluri));
@@ -215,10 +298,18 @@ const void* extensiondata (const char* uri)
         return jucestate() != nullptr ? &state : nullptr;
     if (std::strcmp (uri, recalluri) == 0)
         return &describe;
-    return twndl_juce_lv2_descriptor (0)->extension_data (uri);
+    // Nothing else is passed on: JUCE's other interfaces would be handed this instance, not JUCE's.
+    return nullptr;
 }
 } // namespace
 } // namespace lv2bridge
+
+juce::AudioProcessor* JUCE_CALLTYPE twndl_lv2_createfilter()
+{
+    auto* processor = createPluginFilter();
+    lv2bridge::made = dynamic_cast<TWNDLAudioProcessor*> (processor);
+    return processor;
+}
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {
@@ -231,7 +322,7 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t inde
         run,
         [] (LV2_Handle h) { of (h).juce->deactivate (of (h).inner); },
         [] (LV2_Handle h) {
-            of (h).juce->cleanup (of (h).inner);
+            of (h).cleanup();
             delete &of (h);
         },
         extensiondata,

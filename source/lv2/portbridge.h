@@ -2,9 +2,10 @@
 
 // The LV2 build's parameters as control input ports, around JUCE's LV2 wrapper, which offers them only as patch
 // properties: a host learns such a property's value only from what it set itself, so Ardour's controls and new
-// automation lanes read zero. A port's change reaches JUCE's instance as a patch:Set message at the head of its
-// input sequence; the plug-in's own changes, which JUCE reports on its output sequence, go back to the host's
-// ports through the editor's write function while the editor is open.
+// automation lanes read zero. A port's change goes straight to the processor on the audio thread, as a CLAP host's
+// value does (no lock, no listener call there); JUCE's listeners and the editor hear of it on the message thread.
+// The plug-in's own changes, which JUCE reports on its output sequence, go back to the host's ports through the
+// editor's write function while the editor is open.
 #include "lv2/portfollow.h"
 #include "processor/processor.h"
 
@@ -15,9 +16,11 @@
 #include <atomic>
 #include <cstdint>
 
-// JUCE's own entry points, renamed where its wrapper is compiled so that these can stand in front of them.
+// JUCE's own entry points, renamed where its wrapper is compiled so that these can stand in front of them; and the
+// function through which that wrapper makes its processor, so that the bridge learns which one it made.
 extern "C" const LV2_Descriptor* twndl_juce_lv2_descriptor (uint32_t index);
 extern "C" const LV2UI_Descriptor* twndl_juce_lv2ui_descriptor (uint32_t index);
+juce::AudioProcessor* JUCE_CALLTYPE twndl_lv2_createfilter();
 
 namespace lv2bridge
 {

@@ -27,7 +27,7 @@ struct editor
             if (shared->fresh[i].exchange (false, std::memory_order_acquire))
             {
                 const float value = shared->value[i].load (std::memory_order_relaxed);
-                shared->follow[i].wrote();
+                shared->follow[i].wrote (value);
                 write (controller, firstparameterport + (uint32_t) i, sizeof (float), 0, &value);
             }
     }
@@ -79,28 +79,32 @@ LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* plugin, const cha
     return self.release();
 }
 
+// JUCE's interfaces for its editor, handed JUCE's editor; each offered only where JUCE offers it. Nothing else is
+// passed on: it would be handed this editor, not JUCE's.
 const void* extensiondata (const char* uri)
 {
+    static const auto* juceidle = jucefeature<LV2UI_Idle_Interface> (LV2_UI__idleInterface);
+    static const auto* juceresize = jucefeature<LV2UI_Resize> (LV2_UI__resize);
+    static const auto* juceoptions = jucefeature<LV2_Options_Interface> (LV2_OPTIONS__interface);
     static const LV2UI_Idle_Interface idle { [] (LV2UI_Handle h) {
-        const int result = jucefeature<LV2UI_Idle_Interface> (LV2_UI__idleInterface)->idle (of (h).inner);
+        const int result = juceidle->idle (of (h).inner);
         of (h).tellhost();
         return result;
     } };
     static const LV2UI_Resize resize { nullptr, [] (LV2UI_Feature_Handle h, int width, int height) {
-        return jucefeature<LV2UI_Resize> (LV2_UI__resize)->ui_resize (of (h).inner, width, height);
+        return juceresize->ui_resize (of (h).inner, width, height);
     } };
     static const LV2_Options_Interface options {
-        [] (LV2_Handle h, LV2_Options_Option* o) { return jucefeature<LV2_Options_Interface> (LV2_OPTIONS__interface)->get (of (h).inner, o); },
-        [] (LV2_Handle h, const LV2_Options_Option* o) { return jucefeature<LV2_Options_Interface> (LV2_OPTIONS__interface)->set (of (h).inner, o); },
+        [] (LV2_Handle h, LV2_Options_Option* o) { return juceoptions->get (of (h).inner, o); },
+        [] (LV2_Handle h, const LV2_Options_Option* o) { return juceoptions->set (of (h).inner, o); },
     };
     if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
-        return &idle;
+        return juceidle != nullptr && juceidle->idle != nullptr ? &idle : nullptr;
     if (std::strcmp (uri, LV2_UI__resize) == 0)
-        return &resize;
+        return juceresize != nullptr && juceresize->ui_resize != nullptr ? &resize : nullptr;
     if (std::strcmp (uri, LV2_OPTIONS__interface) == 0)
-        return &options;
-    // Anything else JUCE offers takes no handle (noUserResize).
-    return twndl_juce_lv2ui_descriptor (0)->extension_data (uri);
+        return juceoptions != nullptr && juceoptions->get != nullptr && juceoptions->set != nullptr ? &options : nullptr;
+    return nullptr;
 }
 } // namespace
 } // namespace lv2bridge

@@ -34,9 +34,12 @@ juce::String portfor (const juce::RangedAudioParameter& p, uint32_t index)
         << "\t\tlv2:minimum " << number (range.start) << " ;\n"
         << "\t\tlv2:maximum " << number (range.end) << " ;\n";
     const bool integer = dynamic_cast<const juce::AudioParameterInt*> (&p) != nullptr;
+    // The randomize switch is a button: a host that knows triggers sets it back off after the block it is on.
+    const bool button = index == firstparameterport + (uint32_t) TWNDLAudioProcessor::randomizeindex;
     if (p.isBoolean() || integer)
     {
-        out << "\t\tlv2:portProperty " << (p.isBoolean() ? "lv2:toggled" : "lv2:integer") << " , lv2:enumeration ;\n";
+        out << "\t\tlv2:portProperty " << (p.isBoolean() ? "lv2:toggled" : "lv2:integer") << " , lv2:enumeration"
+            << (button ? " , pprop:trigger" : "") << " ;\n";
         const int steps = p.getNumSteps();
         for (int k = 0; k < steps; ++k)
         {

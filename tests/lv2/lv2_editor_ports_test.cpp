@@ -1,6 +1,7 @@
-// The LV2 build's editor tells the host's ports what the plug-in changed itself (a loaded state here; the editor's
-// knobs, menus and glides alike): on the host's idle calls, each changed parameter is written to its port once,
-// with the plug-in's value, and nothing the host changed itself comes back. Needs an X display (xvfb-run).
+// The LV2 build's editor tells the host's ports what the plug-in changed itself (a loaded state and a random draw
+// here; the editor's knobs, menus and glides alike): on the host's idle calls, each changed parameter is written to
+// its port once, with the plug-in's value, nothing the host changed itself comes back, and the randomize button's
+// port is set back off after a press. Needs an X display (xvfb-run).
 #include "lv2host.h"
 
 #include <dlfcn.h>
@@ -8,8 +9,10 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 
 // Last: its macros would rewrite names in the headers above.
 #include <X11/Xlib.h>
@@ -101,6 +104,17 @@ TEST (lv2editor, writes_the_plugins_own_changes_to_the_hosts_ports)
     EXPECT_EQ (host.ports[port ("time")], std::vector<float> { 0.25f });
     EXPECT_EQ (host.ports[port ("feedback")], std::vector<float> { 0.7f });
     EXPECT_EQ (host.ports[port ("wet")], std::vector<float> { 0.4f }) << "the loaded state's wet, once";
+
+    // The randomize button pressed in the host's controls: the plug-in draws, and the button's port goes back off.
+    delay.set ({ { "randomize", 1.0f } });
+    // The draw runs on the plug-in's timer, within a few of its ticks.
+    for (int i = 0; i < 400 && host.ports[port ("time")].size() < 2; ++i)
+    {
+        cycle();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    EXPECT_EQ (host.ports[port ("randomize")], std::vector<float> { 0.0f });
+    EXPECT_GE (host.ports[port ("time")].size(), 2u) << "the draw moved the time control";
 
     ui->cleanup (editor);
     XDestroyWindow (display, parent);

@@ -165,7 +165,12 @@ void instance::set (const settings& controlsettings)
     }
 }
 
-void instance::process (const float* left, const float* right)
+void instance::queue (std::function<void (LV2_Atom_Forge&)> write)
+{
+    queued = std::move (write);
+}
+
+void instance::process (const float* left, const float* right, bool readout)
 {
     for (auto& [i, buffer] : atomins)
     {
@@ -173,12 +178,24 @@ void instance::process (const float* left, const float* right)
         sequence->atom = { sizeof (LV2_Atom_Sequence_Body), sequencetype };
         sequence->body = { 0, 0 };
     }
+    if (queued && ! atomins.empty())
+    {
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init (&forge, &h.map);
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomins[0].second.data()), atomcapacity);
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_sequence_head (&forge, &frame, 0);
+        queued (forge);
+        lv2_atom_forge_pop (&forge, &frame);
+        queued = nullptr;
+    }
     for (auto& [i, buffer] : atomouts)
         *reinterpret_cast<LV2_Atom*> (buffer.data()) = { (uint32_t) (atomcapacity - sizeof (LV2_Atom)), chunktype };
     lilv_instance_connect_port (handle, audioins[0], const_cast<float*> (left));
     lilv_instance_connect_port (handle, audioins[1], const_cast<float*> (right));
     lilv_instance_run (handle, (uint32_t) h.blocklength);
-    readannouncements();
+    if (readout)
+        readannouncements();
 }
 
 std::string instance::savedstring()

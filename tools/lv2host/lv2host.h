@@ -4,8 +4,11 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include <lv2/atom/forge.h>
+
 #include <array>
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -75,14 +78,19 @@ public:
     instance (const instance&) = delete;
     instance& operator= (const instance&) = delete;
 
-    // One block of the host's length from the two input channels into `out`.
-    void process (const float* left, const float* right);
+    // One block of the host's length from the two input channels into `out`; and what the plug-in announced on
+    // its output read into `announced`, unless `readout` is false (reading it allocates).
+    void process (const float* left, const float* right, bool readout = true);
 
     // Control ports (by symbol) set to new values for the next block, and what one holds.
     void set (const settings& controls);
     float control (const std::string& symbol) const;
     // A value straight into a control port, range or not, as a careless host might.
     void setunchecked (const std::string& symbol, float value);
+
+    // Events of the host's own for the next block, on the plug-in's atom input: `write` forges them (frame times
+    // and atoms) into the sequence, which has the whole port buffer to fill.
+    void queue (std::function<void (LV2_Atom_Forge&)> write);
 
     // The plug-in's saved state as the one string property it stores (JUCE's wrapper stores a single string), and
     // that string given back to it through its state interface, as a host restoring a session does.
@@ -110,6 +118,7 @@ private:
     const LV2_URID sequencetype, chunktype;
     std::vector<float> controls, mins, maxs;
     std::vector<uint32_t> audioins, audioouts;
+    std::function<void (LV2_Atom_Forge&)> queued;
     std::vector<std::pair<uint32_t, std::vector<uint64_t>>> atomins, atomouts;
 };
 
