@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -165,6 +171,75 @@ TEST (rendertools, a_refusal_says_why_in_one_line)
         EXPECT_TRUE (o.output.contains (r.says)) << r.t.name << ": '" << o.output << "' should say '" << r.says << "'";
         EXPECT_FALSE (out.exists()) << r.t.name << ", " << r.says;
     }
+}
+
+TEST (rendertools, an_interrupted_render_leaves_nothing_behind)
+{
+    // A long render stopped as a user stops it, once the part-written file is there: the signal ends the tool as
+    // it would have, the old output stays and no hidden file is left beside it.
+    for (const int sig : { SIGINT, SIGTERM })
+        for (const auto& t : both)
+        {
+            scratchfolder dir;
+            const auto in = writeinput (dir);
+            const auto out = dir / "out.wav";
+            out.replaceWithText ("the old output");
+            std::vector<std::string> args = t.command;
+            for (const std::string& a : std::vector<std::string> { "--quiet", "--tail", "600", path (in), path (out) })
+                args.push_back (a);
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back (a.data());
+            argv.push_back (nullptr);
+            const pid_t child = fork();
+            ASSERT_GE (child, 0);
+            if (child == 0)
+            {
+                execv (argv[0], argv.data());
+                _exit (127);
+            }
+            for (int i = 0; i < 600 && dir.entries() < 3; ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            EXPECT_EQ (dir.entries(), 3) << t.name << ": the part-written file appears";
+            kill (child, sig);
+            int status = 0;
+            ASSERT_EQ (waitpid (child, &status, 0), child);
+            EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == sig) << t.name << ", signal " << sig;
+            EXPECT_EQ (dir.entries(), 2) << t.name << ", signal " << sig << ": a part-written file is left";
+            EXPECT_EQ (out.loadFileAsString(), "the old output") << t.name;
+        }
+}
+
+TEST (rendertools, an_output_that_is_no_file_or_an_input_that_holds_no_audio_is_refused)
+{
+    scratchfolder dir;
+    const auto in = writeinput (dir);
+    const auto pipe = dir / "pipe.wav";
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    // Audio before its format: a reader that took it would render nothing and call that success.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (in.loadFileAsData (bytes));
+    std::string wav ((const char*) bytes.getData(), bytes.getSize());
+    const auto fmtat = wav.find ("fmt "), dataat = wav.find ("data");
+    ASSERT_LT (fmtat, dataat);
+    const std::string swapped = wav.substr (0, fmtat) + wav.substr (dataat) + wav.substr (fmtat, dataat - fmtat);
+    const auto damaged = dir / "damaged.wav";
+    ASSERT_TRUE (damaged.replaceWithData (swapped.data(), swapped.size()));
+    for (const auto& t : both)
+    {
+        const auto topipe = run (t, { "--quiet", path (in), path (pipe) });
+        EXPECT_EQ (topipe.code, 2) << t.name << ": " << topipe.output;
+        EXPECT_EQ (topipe.lines(), 1) << t.name << ": " << topipe.output;
+        EXPECT_TRUE (topipe.output.contains ("is a pipe, not a file")) << t.name << ": " << topipe.output;
+        const auto noaudio = run (t, { "--quiet", path (damaged), path (dir / "out.wav") });
+        EXPECT_EQ (noaudio.code, 2) << t.name << ": " << noaudio.output;
+        EXPECT_EQ (noaudio.lines(), 1) << t.name << ": " << noaudio.output;
+        EXPECT_TRUE (noaudio.output.contains ("audio before its format")) << t.name << ": " << noaudio.output;
+        EXPECT_FALSE ((dir / "out.wav").exists()) << t.name;
+    }
+    struct stat st {};
+    ASSERT_EQ (lstat (pipe.getFullPathName().toRawUTF8(), &st), 0);
+    EXPECT_TRUE (S_ISFIFO (st.st_mode));
 }
 
 TEST (rendertools, help_lists_exactly_the_options_a_tool_takes)

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -151,6 +152,104 @@ TEST (render, wav_files_are_as_long_as_the_frames_they_hold)
         EXPECT_EQ (block.getSample (1, 0), -1.0f) << c.name;
         EXPECT_FALSE (reader->read (block, 1)) << c.name << ": nothing beyond it";
     }
+}
+
+TEST (render, a_wav_is_read_as_far_as_its_chunks_hold_audio_and_refused_where_they_hold_none)
+{
+    // Chunks laid out by hand: a 16-bit stereo format, eight frames of audio, and a text chunk of odd length.
+    const auto u32 = [] (juce::uint32 v) { return std::string { (char) (v & 0xff), (char) (v >> 8 & 0xff), (char) (v >> 16 & 0xff), (char) (v >> 24) }; };
+    const auto u16 = [] (int v) { return std::string { (char) (v & 0xff), (char) (v >> 8 & 0xff) }; };
+    const std::string fmt = "fmt " + u32 (16) + u16 (1) + u16 (2) + u32 (48000) + u32 (48000 * 4) + u16 (4) + u16 (16);
+    std::string samples;
+    for (int i = 0; i < 16; ++i)
+        samples += u16 (1000 * (i + 1));
+    const std::string data = "data" + u32 ((juce::uint32) samples.size()) + samples;
+    const std::string odd = "LIST" + u32 (3) + "abc";
+    const auto riff = [&] (const std::string& chunks, std::optional<juce::uint32> size = {}) {
+        return "RIFF" + u32 (size.value_or ((juce::uint32) chunks.size() + 4)) + "WAVE" + chunks;
+    };
+    struct layout
+    {
+        const char* what;
+        std::string bytes;
+        int frames; // -1: refused
+        const char* says;
+    };
+    const layout layouts[] = {
+        { "plain", riff (fmt + data), 8, "" },
+        { "an odd chunk with its pad byte", riff (fmt + odd + std::string (1, '\0') + data), 8, "" },
+        { "a RIFF size of 0", riff (fmt + data, 0u), 8, "" },
+        { "a RIFF size that ends inside the format", riff (fmt + data, 12u), 8, "" },
+        { "its audio before its format", riff (data + fmt), -1, "audio before its format" },
+        { "an odd chunk without its pad byte", riff (fmt + odd + data), -1, "damaged" },
+        { "a chunk running past the end", riff (fmt + "LIST" + u32 (1000) + "abcd"), -1, "runs past the end" },
+        { "no audio at all", riff (fmt), -1, "holds no audio" },
+    };
+    scratchfolder dir;
+    for (const auto& l : layouts)
+    {
+        const auto file = dir / "in.wav";
+        ASSERT_TRUE (file.replaceWithData (l.bytes.data(), l.bytes.size()));
+        juce::String error;
+        const auto read = readwav (file, error);
+        if (l.frames < 0)
+        {
+            EXPECT_FALSE (read) << l.what;
+            EXPECT_TRUE (error.contains (l.says)) << l.what << ": " << error;
+            continue;
+        }
+        ASSERT_TRUE (read) << l.what << ": " << error;
+        ASSERT_EQ (read->samples.getNumSamples(), l.frames) << l.what;
+        EXPECT_NEAR (read->samples.getSample (1, 7), 16000.0f / 32768.0f, 1e-6f) << l.what;
+    }
+}
+
+TEST (render, output_goes_only_to_a_new_path_or_a_regular_file)
+{
+    scratchfolder dir;
+    juce::AudioBuffer<float> block (1, 100);
+    block.clear();
+    const auto kept = dir / "kept.wav";
+    kept.replaceWithText ("old");
+    const auto pipe = dir / "pipe";
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto link = [&] (const char* name, const juce::String& to) {
+        const auto l = dir / name;
+        EXPECT_EQ (symlink (to.toRawUTF8(), l.getFullPathName().toRawUTF8()), 0);
+        return l;
+    };
+    const auto tofile = link ("tofile.wav", "kept.wav");
+    const auto tonothing = link ("tonothing.wav", (dir / "new.wav").getFullPathName());
+    const auto topipe = link ("topipe.wav", "pipe");
+    const auto tolink = link ("tolink.wav", "tofile.wav");
+
+    juce::String error;
+    // A pipe, or a link to one, is refused and stays as it is (its reader would wait for ever).
+    for (const auto& refused : { pipe, topipe })
+    {
+        error.clear();
+        EXPECT_EQ (wavwriter::open (refused, 1, 48000.0, error), nullptr) << refused.getFileName();
+        EXPECT_TRUE (error.contains ("is a pipe, not a file")) << error;
+        struct stat st {};
+        ASSERT_EQ (lstat (pipe.getFullPathName().toRawUTF8(), &st), 0);
+        EXPECT_TRUE (S_ISFIFO (st.st_mode));
+    }
+    // A link is written through: the file it names gets the WAV, and the link stays a link.
+    for (const auto& through : { tofile, tolink, tonothing })
+    {
+        ASSERT_TRUE (writewav (through, block, 48000.0, error)) << through.getFileName() << ": " << error;
+        EXPECT_TRUE (through.isSymbolicLink()) << through.getFileName();
+        ASSERT_TRUE (readwav (through, error)) << error;
+    }
+    EXPECT_TRUE (readwav (kept, error)) << "the file the links name holds the WAV";
+    EXPECT_TRUE ((dir / "new.wav").existsAsFile()) << "a link to nothing makes the file it names";
+    EXPECT_EQ (dir.entries(), 7) << "nothing left beside them";
+
+    // The tools refuse it before they render.
+    auto options = parserenderoptions ({ "--force", pipe.getFullPathName().toStdString() }, error);
+    ASSERT_TRUE (options) << error;
+    EXPECT_FALSE (checkrenderfiles (*options, error));
+    EXPECT_TRUE (error.contains ("is a pipe")) << error;
 }
 
 TEST (render, a_wav_reaches_its_destination_whole_or_not_at_all)

@@ -1,5 +1,7 @@
 #include "renderoptions.h"
 
+#include "destination.h"
+
 #include <cmath>
 #include <sys/stat.h>
 
@@ -167,6 +169,8 @@ bool checkrenderfiles (const renderoptions& o, juce::String& error)
         error = "the output is a folder: " + o.output.getFullPathName();
         return false;
     }
+    if (! outputdestination (o.output, error))
+        return false;
     if (o.demo() && o.output.exists() && ! o.force)
     {
         error = o.output.getFullPathName() + " exists: add --force to overwrite it with the demo, or name an output "

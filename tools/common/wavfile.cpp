@@ -1,5 +1,7 @@
 #include "wavfile.h"
 
+#include "destination.h"
+
 #include <sys/stat.h>
 
 namespace
@@ -9,24 +11,78 @@ int chunkname (const char* name)
     return (int) juce::ByteOrder::littleEndianInt (name);
 }
 
-// Where the samples of a WAV start: just after the header of its "data" chunk; -1 for none. The reader finds it too
-// but does not say, so the chunks before it are walked here (in RIFF and RF64 alike they give their real sizes).
-juce::int64 datastart (juce::InputStream& in)
+// What the chunks of a WAV say, walked as careful readers walk them: the format comes before the audio, and no
+// chunk before the audio runs past the end of the file. The size the RIFF header gives is not trusted (a recording
+// cut off before its header was finished may say 0), so the walk goes to the end of the file.
+struct wavlayout
 {
+    juce::uint32 riffsize = 0;
+    juce::int64 datastart = -1; // just after the data chunk's header
+    juce::String problem;
+};
+
+wavlayout walk (juce::InputStream& in)
+{
+    wavlayout w;
+    const auto total = in.getTotalLength();
     const int riff = in.readInt();
-    in.skipNextBytes (4);
+    w.riffsize = (juce::uint32) in.readInt();
     if ((riff != chunkname ("RIFF") && riff != chunkname ("RF64")) || in.readInt() != chunkname ("WAVE"))
-        return -1;
-    while (! in.isExhausted())
+    {
+        w.problem = "is not a WAV file this can read";
+        return w;
+    }
+    bool format = false;
+    while (in.getPosition() + 8 <= total)
     {
         const int type = in.readInt();
         const auto size = (juce::uint32) in.readInt();
+        const auto start = in.getPosition();
         if (type == chunkname ("data"))
-            return in.getPosition();
-        in.setPosition (in.getPosition() + size + (size & 1));
+        {
+            if (! format)
+                w.problem = "has its audio before its format chunk: it is damaged";
+            else
+                w.datastart = start;
+            return w;
+        }
+        format = format || type == chunkname ("fmt ");
+        if (start + (juce::int64) size > total)
+        {
+            w.problem = "has a chunk that runs past the end of the file before its audio: it is damaged";
+            return w;
+        }
+        in.setPosition (start + size + (size & 1));
     }
-    return -1;
+    w.problem = "holds no audio (no data chunk where its chunks lead)";
+    return w;
 }
+
+// A WAV's bytes with another RIFF size in its header: JUCE's reader looks for the chunks only within the size the
+// header gives.
+class riffsizemended : public juce::InputStream
+{
+public:
+    riffsizemended (std::unique_ptr<juce::InputStream> in, juce::uint32 size) : source (std::move (in)), riffsize (size) {}
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+    int read (void* destination, int bytes) override
+    {
+        const auto from = source->getPosition();
+        const int got = source->read (destination, bytes);
+        for (juce::int64 p = std::max<juce::int64> (from, 4); p < std::min<juce::int64> (from + got, 8); ++p)
+            static_cast<char*> (destination)[p - from] = (char) ((riffsize >> (8 * (p - 4))) & 0xff);
+        return got;
+    }
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+    juce::uint32 riffsize;
+};
 } // namespace
 
 wavreader::wavreader (std::unique_ptr<juce::AudioFormatReader> r, juce::int64 frames)
@@ -42,12 +98,22 @@ std::unique_ptr<wavreader> wavreader::open (const juce::File& file, juce::String
         error = "cannot open " + file.getFullPathName();
         return nullptr;
     }
-    const auto start = datastart (*stream);
+    const auto layout = walk (*stream);
+    const auto start = layout.datastart;
     const auto size = stream->getTotalLength();
+    if (layout.problem.isNotEmpty())
+    {
+        error = file.getFullPathName() + " " + layout.problem;
+        return nullptr;
+    }
     stream->setPosition (0);
+    std::unique_ptr<juce::InputStream> in (stream.release());
+    // A RIFF size that ends before the audio starts (0, from a recording cut off early) is read as the whole file.
+    if (layout.riffsize != 0xFFFFFFFF && (juce::int64) layout.riffsize + 8 < start)
+        in = std::make_unique<riffsizemended> (std::move (in), (juce::uint32) std::min<juce::int64> (size - 8, 0xFFFFFFFE));
 
     juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (in.release(), true));
     if (reader == nullptr)
     {
         error = file.getFullPathName() + " is not a WAV file this can read";
@@ -70,7 +136,7 @@ std::unique_ptr<wavreader> wavreader::open (const juce::File& file, juce::String
     // has no fixed frame size, and its decoder knows its length.
     juce::int64 frames = reader->lengthInSamples;
     const auto framebytes = (juce::int64) reader->numChannels * reader->bitsPerSample / 8;
-    if (reader->getFormatName() == format.getFormatName() && start >= 0 && framebytes > 0)
+    if (reader->getFormatName() == format.getFormatName() && framebytes > 0)
         frames = std::min (frames, std::max<juce::int64> (0, size - start) / framebytes);
     return std::unique_ptr<wavreader> (new wavreader (std::move (reader), frames));
 }
@@ -87,9 +153,19 @@ wavwriter::wavwriter (const juce::File& file) : destination (file), temporary (f
 {
 }
 
+wavwriter::~wavwriter()
+{
+    interruptcleanup::release();
+}
+
 std::unique_ptr<wavwriter> wavwriter::open (const juce::File& file, int channels, double rate, juce::String& error)
 {
-    std::unique_ptr<wavwriter> w (new wavwriter (file));
+    const auto target = outputdestination (file, error);
+    if (! target)
+        return nullptr;
+    std::unique_ptr<wavwriter> w (new wavwriter (*target));
+    // Watched before it exists, so that no moment of its life is without the cleanup.
+    interruptcleanup::watch (w->temporary.getFile());
     auto out = std::make_unique<juce::FileOutputStream> (w->temporary.getFile());
     if (out->failedToOpen())
     {

@@ -32,11 +32,14 @@ private:
 };
 
 // A 32-bit float WAV written beside its destination and moved over it only once whole: a render that fails half
-// way, or a disk that fills up, leaves the destination as it was and no part-written file behind.
+// way, a disk that fills up, or an interrupt (SIGINT, SIGTERM) leaves the destination as it was and no part-written
+// file behind. The destination is a new path or a regular file (through a link to the file it names); anything
+// else is refused.
 class wavwriter
 {
 public:
     static std::unique_ptr<wavwriter> open (const juce::File& file, int channels, double rate, juce::String& error);
+    ~wavwriter();
 
     bool write (const juce::AudioBuffer<float>& block, juce::String& error);
 
