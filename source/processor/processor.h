@@ -53,7 +53,7 @@ public:
     void reset() override;
 
     // What a CLAP host gets beyond JUCE's interface.
-    void sethostvalue (int index, float normalized) noexcept override; // audio (in a block) or message (a flush)
+    void sethostvalue (int index, float normalized) noexcept override; // audio (CLAP events, LV2 ports) or message (a flush)
     std::optional<float> valuefortext (int index, const juce::String& text) const override; // any
     bool supportsrate (double rate) const override;                                        // any
     bool loadstate (const void* data, int size) override;                                  // message

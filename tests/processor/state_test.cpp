@@ -361,3 +361,23 @@ TEST (state, a_load_ends_the_oversampling_switch_off)
     f.prepare (96000, 512, 2);
     EXPECT_EQ (f.real ("oversampling"), 1.0f);
 }
+
+TEST (state, the_adapters_default_save_takes_any_implementer)
+{
+    // The CLAP adapter's interface implemented by something that is no JUCE processor: its default save gives an
+    // empty state rather than throwing out of a host's call. A JUCE processor's default save is its whole state.
+    struct notaprocessor : clapadapter::extendedprocessor
+    {
+        void sethostvalue (int, float) noexcept override {}
+        std::optional<float> valuefortext (int, const juce::String&) const override { return std::nullopt; }
+        bool supportsrate (double) const override { return true; }
+        bool loadstate (const void*, int) override { return false; }
+    } other;
+    juce::MemoryBlock block;
+    EXPECT_NO_THROW (other.savestate (block, clapadapter::extendedprocessor::statepurpose::project));
+    EXPECT_TRUE (block.isEmpty());
+
+    processorfixture f;
+    f.processor->clapadapter::extendedprocessor::savestate (block, clapadapter::extendedprocessor::statepurpose::preset);
+    EXPECT_EQ (block, save (*f.processor));
+}
