@@ -1,5 +1,7 @@
 #include "editor/editor.h"
 
+#include "engine/curves.h"
+
 #include <cmath>
 
 // The read-outs under the pitch and time knobs, as cells of the glyph strip: digits 0-9, 10 the minus sign, 12-14
@@ -64,7 +66,7 @@ void TWNDLAudioProcessorEditor::recalclabels()
     {
         const double t = timevalue.load();
         knobs[knobindex::time].value = (float) t;
-        const int ms = roundhalfaway ((t * t * 5.98 + 0.02) * 1000.0);
+        const int ms = roundhalfaway (curves::timeseconds (t) * 1000.0);
         if (ms >= 1000)
             cells[n++] = ms / 1000;
         if (ms >= 100)

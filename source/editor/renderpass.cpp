@@ -2,6 +2,7 @@
 
 #include "editor/knobtable.h"
 #include "editor/regions.h"
+#include "engine/curves.h"
 
 #include <cmath>
 #include <ctime>
@@ -432,7 +433,7 @@ std::pair<bool, bool> TWNDLAudioProcessorEditor::drawecho (bool fresh)
     float t = 0.0f;
     if (const int sync = syncmode.load(); sync > 0)
     {
-        t = ((v (2) * 15.0f + 1.0f) * 30.0f / audioprocessor.hostbpm.load() - 0.02f) / 5.98f;
+        t = (float) curves::synctime ((double) (v (2) * 15.0f + 1.0f), (double) audioprocessor.hostbpm.load());
         if (t > 1.0f)
         {
             t = 1.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/curves.h"
 #include "engine/phasor.h"
 
 #include <algorithm>
@@ -9,8 +10,8 @@
 // Threads: the functions are pure (any thread); `delaymodulation` below is the audio thread's.
 namespace delaytime
 {
-inline constexpr double shortest = 0.02;
-inline constexpr double span = 5.98;
+inline constexpr double shortest = curves::shortest;
+inline constexpr double span = curves::span;
 
 // Both taps stay at least this many samples behind the write position: 512, or the shortest delay where that is
 // shorter (below 26 kHz), less room for the oversampler's delay (5 samples), which the taps make up for. Chunks are
@@ -29,7 +30,7 @@ inline int nearest (int samplerate)
 inline double base (double sync, double tempo, double time)
 {
     if (sync > 0.0)
-        return std::min (1.0, (sync * 30.0 / tempo - shortest) / span);
+        return std::min (1.0, curves::synctime (sync, tempo));
     return time * time;
 }
 
@@ -76,8 +77,7 @@ struct delaymodulation
         {
             knob = frequencyknob;
             rate = samplerate;
-            const double root = 0.15 + 1.4 * frequencyknob;
-            increment = root * root / samplerate;
+            increment = curves::lfohertz (frequencyknob) / samplerate;
             turncos = std::cos (twopi * increment);
             turnsin = std::sin (twopi * increment);
             aheadready = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/curves.h"
+
 #include <cmath>
 #include <emmintrin.h>
 
@@ -25,8 +27,7 @@ public:
 
     static double pole (double l, int samplerate)
     {
-        const double fc = std::pow (10.0, (1.0 - l) * 1.9030899869919438 + 2.3979400086720375);
-        return std::exp (fc * (-6.2831853072) / samplerate);
+        return std::exp (curves::cutoffhertz (l) * (-6.2831853072) / samplerate);
     }
 
     // One step for one channel; the state keeps the stored (float) output.

@@ -180,8 +180,6 @@ public:
 
 private:
     static BusesProperties buses();
-    // The host index of a parameter id, or -1.
-    int indexof (const juce::String& id) const;
     // A parameter's value, whoever set it, turned into its effect: engine targets, the switches' side effects and
     // the current program. Any thread; takes no lock.
     void route (int index, float value);

@@ -4,18 +4,9 @@
 
 #include <cmath>
 
-int TWNDLAudioProcessor::indexof (const juce::String& id) const
-{
-    const auto list = hostparameters::list;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (id == list[i].id)
-            return (int) i;
-    return -1;
-}
-
 void TWNDLAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    route (indexof (parameterID), newValue);
+    route (hostparameters::indexof (parameterID), newValue);
 }
 
 void TWNDLAudioProcessor::sethostvalue (int index, float normalized) noexcept

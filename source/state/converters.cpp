@@ -1,15 +1,12 @@
 #include "state/converters.h"
 
+#include "engine/curves.h"
 #include "state/textformat.h"
 
 #include <cmath>
 
 namespace
 {
-// log10 of 80 and of 250: the cutoff runs from 250 Hz at 1 to 250 * 80 = 20 kHz at 0.
-constexpr double cutoffspan = 1.9030899869919438;
-constexpr double cutofffloor = 2.3979400086720375;
-
 bool has (const juce::String& text, const char* part)
 {
     return text.containsIgnoreCase (part);
@@ -30,7 +27,7 @@ bool switchtext (const juce::String& text)
 
 juce::String tolength_t::operator() (float v, int) const
 {
-    const double ms = ((double) v * (double) v * 5.98 + 0.02) * 1000.0;
+    const double ms = curves::timeseconds ((double) v) * 1000.0;
     return textformat::roundedinteger (ms) + "ms";
 }
 
@@ -46,8 +43,7 @@ juce::String tonormalized_t::operator() (float v, int) const
 
 juce::String tospeed_t::operator() (float v, int) const
 {
-    const double root = (double) v * 1.4 + (double) 0.15f;
-    return textformat::fixed (root * root, 1) + "hz";
+    return textformat::fixed (curves::lfohertz ((double) v), 1) + "hz";
 }
 
 juce::String tocenter_t::operator() (float v, int) const
@@ -71,8 +67,7 @@ juce::String tocutoff_t::operator() (float v, int) const
 {
     if (v <= 0.0f)
         return "off";
-    const double hz = std::pow (10.0, (1.0 - (double) v) * cutoffspan + cutofffloor);
-    return textformat::roundedinteger (hz) + "hz";
+    return textformat::roundedinteger (curves::cutoffhertz ((double) v)) + "hz";
 }
 
 juce::String tobool_t::operator() (bool v, int) const
@@ -90,7 +85,7 @@ float fromlength_t::operator() (const juce::String& text) const
     double ms = x;
     if ((seconds && ! has (text, "ms")) || (! seconds && x <= 6.0))
         ms = x * 1000.0;
-    return (float) textformat::limit (std::sqrt ((ms * 0.001 - 0.02) / 5.98), 0.0, 1.0, 0.0);
+    return (float) textformat::limit (curves::timeknob (ms * 0.001), 0.0, 1.0, 0.0);
 }
 
 int fromen_t::operator() (const juce::String& text) const
@@ -109,7 +104,7 @@ float fromspeed_t::operator() (const juce::String& text) const
 {
     double x = textformat::leadingnumber (text);
     if (has (text, "hz") || x > 1.0)
-        x = (std::sqrt (x) - 0.15) / 1.4;
+        x = curves::lfoknob (x);
     return (float) textformat::limit (x, 0.0, 1.0, 0.0);
 }
 
@@ -153,7 +148,7 @@ float fromcutoff_t::operator() (const juce::String& text) const
             hz = x * 1000.0;
     }
     // log10 of zero is -inf (limited to 1); of a negative frequency NaN, which also means "as low as it goes".
-    return (float) textformat::limit (1.0 - (std::log10 (hz) - cutofffloor) / cutoffspan, 0.0, 1.0, 1.0);
+    return (float) textformat::limit (curves::cutoffknob (hz), 0.0, 1.0, 1.0);
 }
 
 bool frombool_t::operator() (const juce::String& text) const

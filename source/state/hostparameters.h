@@ -33,4 +33,13 @@ constexpr std::array<entry, count> inhostorder()
 
 // Every parameter in host order, without building a processor: what a format's description of the plug-in lists.
 inline constexpr std::array<entry, count> list = inhostorder();
+
+// The host index of the parameter with this id, or -1: where an id from outside becomes an index, once.
+inline int indexof (const juce::String& id)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (id == list[i].id)
+            return (int) i;
+    return -1;
+}
 } // namespace hostparameters

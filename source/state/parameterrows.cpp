@@ -1,9 +1,9 @@
 #include "state/parameterrows.h"
 
+#include "state/hostparameters.h"
+
 int findrow (const juce::String& id)
 {
-    for (size_t i = 0; i < parameterrows.size(); ++i)
-        if (id == parameterrows[i].id)
-            return (int) i;
-    return -1;
+    const int index = hostparameters::indexof (id);
+    return index < presetvaluecount ? index : -1;
 }
