@@ -23,7 +23,7 @@ juce_add_plugin(TWNDL
     COPY_PLUGIN_AFTER_BUILD FALSE
     VST3_CATEGORIES Fx Delay)
 
-target_sources(TWNDL PRIVATE ${TWNDL_SOURCES})
+target_sources(TWNDL PRIVATE ${TWNDL_SHELL_SOURCES})
 twndl_add_resources(TWNDL)
 
 include(${CMAKE_CURRENT_LIST_DIR}/twndl_jucefixes.cmake)
@@ -67,6 +67,20 @@ target_link_libraries(TWNDL
         juce::juce_opengl
         PkgConfig::SOUNDTOUCH
         juce::juce_recommended_config_flags)
+
+# The engine and the state code, each compiled once as a library of objects that the shared code holds (so every
+# format, tool and test linking it has them), with the shared code's JUCE configuration; the engine's tests and
+# benchmarks link the engine's objects alone.
+foreach(part ENGINE STATE)
+    string(TOLOWER ${part} name)
+    add_library(twndl_${name}_objects OBJECT ${TWNDL_${part}_SOURCES})
+    target_include_directories(twndl_${name}_objects PRIVATE $<TARGET_PROPERTY:TWNDL,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(twndl_${name}_objects PRIVATE $<TARGET_PROPERTY:TWNDL,COMPILE_DEFINITIONS>)
+    target_link_libraries(twndl_${name}_objects PRIVATE PkgConfig::SOUNDTOUCH juce::juce_recommended_config_flags)
+    target_sources(TWNDL PRIVATE $<TARGET_OBJECTS:twndl_${name}_objects>)
+endforeach()
+# The designed sounds' data.
+target_link_libraries(twndl_state_objects PRIVATE twndl_sounds)
 
 # Our own code stays warning-free; JUCE's sources compiled into the same target keep their defaults.
 set(TWNDL_OWN_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Wfloat-conversion)

@@ -14,29 +14,32 @@ set(TWNDL_ENGINE_SOURCES
     source/engine/chewwide.cpp
     source/engine/functions/powertables.cpp)
 
-# The plug-in's own sources, shared by the plug-in build and the fuzz build.
-set(TWNDL_SOURCES
-    source/wavekiln/wavekiln_dsp.cpp
+# The state: the parameters' tables and texts, the preset text, the host state's reader and writer, the programs'
+# store, random settings and the designed sounds.
+set(TWNDL_STATE_SOURCES
     source/state/textformat.cpp
     source/state/converters.cpp
     source/state/parameterrows.cpp
+    source/state/randomize.cpp
+    source/state/statereader.cpp
+    source/state/statewriter.cpp
+    source/state/presettext.cpp
+    source/state/sounds.cpp)
+
+# The plug-in's shell around them: the framework, the processor and the editor.
+set(TWNDL_SHELL_SOURCES
+    source/wavekiln/wavekiln_dsp.cpp
     source/processor/parameters.cpp
     source/processor/processor.cpp
     source/processor/routing.cpp
     source/processor/modulation.cpp
     source/processor/hostcontrols.cpp
     source/processor/randomize.cpp
-    source/state/randomize.cpp
     source/processor/programs.cpp
     source/processor/state.cpp
-    source/state/statereader.cpp
-    source/state/statewriter.cpp
     source/processor/presets.cpp
-    source/state/presettext.cpp
-    source/state/sounds.cpp
     source/processor/reset.cpp
     source/processor/block.cpp
-    ${TWNDL_ENGINE_SOURCES}
     source/wavekiln/wavekiln_gui.cpp
     source/wavekiln/wavekiln_scale.cpp
     source/wavekiln/wavekiln_x11.cpp
@@ -50,6 +53,9 @@ set(TWNDL_SOURCES
     source/editor/scene.cpp
     source/editor/regioncover.cpp
     source/editor/renderpass.cpp)
+
+# All of the plug-in's own sources, for the builds that instrument them in one library (fuzzing, ThreadSanitizer).
+set(TWNDL_SOURCES ${TWNDL_SHELL_SOURCES} ${TWNDL_STATE_SOURCES} ${TWNDL_ENGINE_SOURCES})
 
 # The chew stage's four-lane version is built for AVX2; the engine runs it only where the processor has AVX2.
 # Appended, after any options a build gives all of its own sources.
@@ -151,14 +157,11 @@ function(twndl_add_instrumented_core target)
     set(${target}_SOURCES ${sources} PARENT_SCOPE)
 endfunction()
 
-# The engine on its own, with the JUCE modules it needs (core, audio basics, dsp and what dsp depends on) and none
-# of the plug-in shell's: what the engine's tests and benchmarks link. `target` sees the engine's headers and
-# JUCE's; the modules are compiled once, into `target`_code. After the plug-in's target, whose options (warnings,
-# the four-lane chew stage) the same source files keep.
+# The engine on its own, for its tests and benchmarks: the engine's objects (compiled once, for the plug-in) with the
+# JUCE modules they need (core, audio basics, dsp and what dsp depends on) and none of the plug-in shell's. `target`
+# sees the engine's headers and JUCE's; the modules are compiled into `target`_code.
 function(twndl_add_engine target)
-    set(sources ${TWNDL_ENGINE_SOURCES})
-    list(TRANSFORM sources PREPEND ${CMAKE_SOURCE_DIR}/)
-    add_library(${target}_code STATIC ${sources})
+    add_library(${target}_code STATIC $<TARGET_OBJECTS:twndl_engine_objects>)
     target_include_directories(${target}_code PUBLIC ${CMAKE_SOURCE_DIR}/source)
     target_compile_definitions(${target}_code PUBLIC ${TWNDL_JUCE_DEFINITIONS})
     target_link_libraries(${target}_code
