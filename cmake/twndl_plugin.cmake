@@ -77,6 +77,7 @@ foreach(part ENGINE STATE)
     target_include_directories(twndl_${name}_objects PRIVATE $<TARGET_PROPERTY:TWNDL,INCLUDE_DIRECTORIES>)
     target_compile_definitions(twndl_${name}_objects PRIVATE $<TARGET_PROPERTY:TWNDL,COMPILE_DEFINITIONS>)
     target_link_libraries(twndl_${name}_objects PRIVATE PkgConfig::SOUNDTOUCH juce::juce_recommended_config_flags)
+    set_target_properties(twndl_${name}_objects PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     target_sources(TWNDL PRIVATE $<TARGET_OBJECTS:twndl_${name}_objects>)
 endforeach()
 # The designed sounds' data.
