@@ -29,28 +29,33 @@ public:
     static plugin& of (const clap_plugin_t* p) { return *static_cast<plugin*> (p->plugin_data); }
 
 private:
+    // Threads, as CLAP names them: "main" is the host's main thread, "audio" the thread running `process` (or
+    // `flush` while active), "any" either. Each function below says which.
+
     // Lifecycle and processing (plugin.cpp).
-    bool init();
-    bool activate (double rate, uint32_t minframes, uint32_t maxframes);
-    void deactivate();
-    void reset();
-    clap_process_status process (const clap_process_t* p);
-    const void* extension (const char* id);
-    void onmainthread();
-    // The processor's tail in samples; INT32_MAX and above mean endless.
+    bool init();                                                          // main
+    bool activate (double rate, uint32_t minframes, uint32_t maxframes); // main
+    void deactivate();                                                    // main
+    void reset();                                                         // audio
+    clap_process_status process (const clap_process_t* p);                // audio
+    const void* extension (const char* id);                               // any
+    void onmainthread();                                                  // main
+    // The processor's tail in samples; INT32_MAX and above mean endless. Any.
     uint32_t tailsamples() const;
 
-    // Parameters (params.cpp).
+    // Parameters (params.cpp). The host asks about them on the main thread; the lookups are pure (any).
     uint32_t paramcount() const;
     bool paraminfo (uint32_t index, clap_param_info_t* info) const;
     bool paramvalue (clap_id id, double* value) const;
     bool valuetotext (clap_id id, double value, char* display, uint32_t size) const;
     bool texttovalue (clap_id id, const char* display, double* value) const;
+    // Main while inactive, audio while active and not processing.
     void flush (const clap_input_events_t* in, const clap_output_events_t* out);
     int indexof (clap_id id) const;
     // A parameter's plain (host-facing) value and its normalised value; the same for an unranged parameter.
     double plain (size_t index, float normalized) const;
     float normalized (size_t index, double plain) const;
+    // The thread of the `process` or `flush` that brings the event.
     void applyevent (const clap_event_header_t* event);
     // Sends the changes waiting for the host; false when it refused some, which wait for the next call.
     bool sendchanges (const clap_output_events_t* out);
@@ -60,14 +65,14 @@ private:
     template <typename F>
     void ashost (int index, F&& change);
 
-    // Audio ports and their configurations (ports.cpp).
+    // Audio ports and their configurations (ports.cpp). Main.
     uint32_t portcount (bool input) const;
     bool portinfo (uint32_t index, bool input, clap_audio_port_info_t* info) const;
     uint32_t configcount() const;
     bool configinfo (uint32_t index, clap_audio_ports_config_t* config) const;
     bool selectconfig (clap_id id);
 
-    // The editor in the host's window (gui.cpp).
+    // The editor in the host's window (gui.cpp). Main.
     bool guisupported (const char* api, bool floating) const;
     bool guicreate (const char* api, bool floating);
     void guidestroy();
@@ -77,10 +82,10 @@ private:
     bool guihide();
     void componentMovedOrResized (juce::Component&, bool moved, bool resized) override;
 
-    // A built-in preset, by the location and key the preset-discovery factory gave the host.
+    // A built-in preset, by the location and key the preset-discovery factory gave the host. Main.
     bool loadpreset (uint32_t kind, const char* location, const char* key);
 
-    // State (state.cpp). A context the extension does not name is taken as a project. A state longer than
+    // State (state.cpp), main. A context the extension does not name is taken as a project. A state longer than
     // `largeststate` bytes is refused.
     static constexpr size_t largeststate = 1 << 20;
     bool save (const clap_ostream_t* stream);
@@ -89,14 +94,14 @@ private:
     bool load (const clap_istream_t* stream);
     bool loadfor (const clap_istream_t* stream, uint32_t context);
 
-    // Remote-control pages and the host's indications on parameters (controls.cpp).
+    // Remote-control pages and the host's indications on parameters (controls.cpp). Main.
     void makepages();
     uint32_t pagecount() const { return (uint32_t) pages.size(); }
     bool page (uint32_t index, clap_remote_controls_page_t* page) const;
     void setmapping (clap_id id, bool mapped, const clap_color_t* colour);
     void setautomation (clap_id id, uint32_t state, const clap_color_t* colour);
 
-    // Changes the processor makes itself, which the host must hear of.
+    // Changes the processor makes itself, which the host must hear of: on whatever thread made them (any).
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
@@ -107,7 +112,7 @@ private:
     // Main thread: tells the host its project changed, where the processor made an edit since the last time.
     void markdirty();
 
-    bool ismainthread() const;
+    bool ismainthread() const; // any
     template <typename T>
     const T* hostextension (const char* id) const
     {

@@ -79,6 +79,7 @@ struct dspinstance : instance
         clock += frames;
     }
 
+    // The randomize port's value as a block starts (audio thread).
     void takebutton (float value, bool adopt)
     {
         if (std::isnan (value))
@@ -96,7 +97,7 @@ struct dspinstance : instance
         report (index, 0.0f);
     }
 
-    // A value of the plug-in's own for the host's port.
+    // A value of the plug-in's own for the host's port (audio thread).
     void report (size_t index, float value)
     {
         held[index] = value;
@@ -142,6 +143,7 @@ struct dspinstance : instance
                 parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
     }
 
+    // The host's instantiation thread, never during a block.
     void cleanup()
     {
         {
@@ -161,6 +163,8 @@ const LV2_URID_Map* findmap (const LV2_Feature* const* features)
     return nullptr;
 }
 
+// The entry points below run where LV2 says: instantiate, connect, cleanup and the state interface on the host's
+// instantiation thread (never during a block), run on its audio thread.
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, const LV2_Feature* const* features)
 {
     const auto* juce = twndl_juce_lv2_descriptor (0);

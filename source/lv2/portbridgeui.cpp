@@ -21,6 +21,7 @@ struct editor
     LV2UI_Write_Function write = nullptr;
     LV2UI_Controller controller = nullptr;
 
+    // The host's UI thread, on its idle call.
     void tellhost()
     {
         for (size_t i = 0; i < (size_t) parametercount; ++i)
