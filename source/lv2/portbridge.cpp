@@ -178,31 +178,34 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
     self->processor = std::exchange (made, nullptr);
     if (self->inner == nullptr)
         return nullptr;
-    if (self->processor == nullptr)
+    // JUCE's instance goes again where its processor is not the one the ports follow.
+    const auto follows = [&self] {
+        if (self->processor == nullptr)
+            return false;
+        const auto& objects = self->processor->getParameters();
+        if (objects.size() != parametercount)
+            return false;
+        for (size_t i = 0; i < self->parameters.size(); ++i)
+        {
+            self->parameters[i] = dynamic_cast<juce::RangedAudioParameter*> (objects[(int) i]);
+            if (self->parameters[i] == nullptr)
+                return false;
+        }
+        return true;
+    };
+    if (! follows())
     {
         juce->cleanup (self->inner);
         return nullptr;
     }
 
-    const auto& objects = self->processor->getParameters();
-    if (objects.size() != parametercount)
-    {
-        juce->cleanup (self->inner);
-        return nullptr;
-    }
-    const auto mapped = [map] (const char* uri) { return map->map (map->handle, uri); };
+    const auto mapped = [map] (const juce::String& uri) { return map->map (map->handle, uri.toRawUTF8()); };
     const auto list = hostparameters::list;
     for (size_t i = 0; i < list.size(); ++i)
     {
-        self->parameters[i] = dynamic_cast<juce::RangedAudioParameter*> (objects[(int) i]);
-        self->urids[i] = mapped ((juce::String (JucePlugin_LV2URI ":") + list[i].id).toRawUTF8());
+        self->urids[i] = mapped (JucePlugin_LV2URI ":" + juce::String (list[i].id));
         self->shared.follow[i].startfrom (list[i].defaultvalue);
         self->held[i] = list[i].defaultvalue;
-        if (self->parameters[i] == nullptr)
-        {
-            juce->cleanup (self->inner);
-            return nullptr;
-        }
     }
     self->patchset = mapped (LV2_PATCH__Set);
     self->patchproperty = mapped (LV2_PATCH__property);
@@ -213,8 +216,8 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
     self->atomurid = mapped (LV2_ATOM__URID);
     self->atomstring = mapped (LV2_ATOM__String);
     self->atomint = mapped (LV2_ATOM__Int);
-    self->statekeyurid = mapped ((juce::String (JucePlugin_LV2URI) + ":StateString").toRawUTF8());
-    self->programkeyurid = mapped ((juce::String (JucePlugin_LV2URI) + ":Program").toRawUTF8());
+    self->statekeyurid = mapped (JucePlugin_LV2URI ":StateString");
+    self->programkeyurid = mapped (JucePlugin_LV2URI ":Program");
     // A quarter of a second: a host hands an editor's write back within a block or two.
     self->quiet = (int64_t) (rate / 4.0);
     auto* raw = self.get();
