@@ -105,5 +105,5 @@ clapadapter_add_plugin(
     URL "${TWNDL_WEBSITE}"
     VERSION "1.0.0"
     DESCRIPTION "Delay for insane people."
-    PRESETS ${CMAKE_SOURCE_DIR}/source/clapsounds.cpp
+    PRESETS ${CMAKE_SOURCE_DIR}/source/processor/clapsounds.cpp
     FEATURES audio-effect delay mono stereo surround ambisonic)

@@ -26,19 +26,14 @@ set(TWNDL_STATE_SOURCES
     source/state/presettext.cpp
     source/state/sounds.cpp)
 
-# The plug-in's shell around them: the framework, the processor and the editor.
+# The plug-in's shell around them: the framework, the parameter model, the processor and the editor.
 set(TWNDL_SHELL_SOURCES
     source/wavekiln/wavekiln_dsp.cpp
+    source/model/parametermodel.cpp
+    source/model/programs.cpp
+    source/model/modelstate.cpp
     source/processor/parameters.cpp
     source/processor/processor.cpp
-    source/processor/routing.cpp
-    source/processor/modulation.cpp
-    source/processor/hostcontrols.cpp
-    source/processor/randomize.cpp
-    source/processor/programs.cpp
-    source/processor/state.cpp
-    source/processor/presets.cpp
-    source/processor/reset.cpp
     source/processor/block.cpp
     source/wavekiln/wavekiln_gui.cpp
     source/wavekiln/wavekiln_scale.cpp

@@ -74,8 +74,8 @@ TWNDLAudioProcessorEditor::TWNDLAudioProcessorEditor (TWNDLAudioProcessor& owner
         listen (k.id);
     }
 
-    oversamplingstate = owner.switches.oversamplingon.load();
-    holdstate = owner.switches.holdtarget.load() > 0.5f;
+    oversamplingstate = owner.model.switches.oversamplingon.load();
+    holdstate = owner.model.switches.holdtarget.load() > 0.5f;
     for (int i = 0; i < count && i < presetvaluecount; ++i)
     {
         const juce::String id = parameterrows[(size_t) i].id;
@@ -170,7 +170,7 @@ void TWNDLAudioProcessorEditor::timerCallback()
         logowipe = (float) ((double) logowipe.load() - 0.023);
 
     // The bounce follows the dry input's level since the last tick, lifted where the mix is mostly dry.
-    const auto taken = audioprocessor.takelevel();
+    const auto taken = audioprocessor.readouts.takelevel();
     if (taken.count > 0)
     {
         // A level that is not a number (garbage from a host) counts as silence: once in the follower it would stay

@@ -125,7 +125,7 @@ void TWNDLAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         dragslack = 0.0f;
         audioprocessor.begin_transaction();
         parameter (k.id).beginChangeGesture();
-        audioprocessor.glidefixed[(size_t) k.paramindex] = true;
+        audioprocessor.model.fixrow (k.paramindex);
         pressposition = e.getScreenPosition();
         e.source.enableUnboundedMouseMovement (true);
         dragging = true;

@@ -59,7 +59,7 @@ juce::PopupMenu TWNDLAudioProcessorEditor::buildmenu()
     // in it, clear of the frame and the name.
     juce::PopupMenu soundmenu;
     const auto& all = sounds::library();
-    const int loaded = audioprocessor.loadedsound();
+    const int loaded = audioprocessor.model.loadedsound();
     for (int c = 0; c < (int) std::size (sounds::categories); ++c)
     {
         juce::PopupMenu category;
@@ -87,7 +87,7 @@ void TWNDLAudioProcessorEditor::menuresult (int id)
 {
     const int current = audioprocessor.getCurrentProgram();
     if (id >= firstsound)
-        audioprocessor.loadsound (id - firstsound);
+        audioprocessor.model.loadsound (id - firstsound);
     else if (id >= firstscale)
         choose_scale ((size_t) (id - firstscale));
     else if (id == randomizeitem)

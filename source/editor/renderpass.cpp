@@ -364,7 +364,7 @@ float TWNDLAudioProcessorEditor::modulatedposition (int i) const
     const auto& kn = knobs[(size_t) i];
     if (kn.paramindex < 0 || kn.paramindex >= presetvaluecount)
         return -1.0f;
-    const float offset = audioprocessor.modulation[(size_t) kn.paramindex].load (std::memory_order_relaxed);
+    const float offset = audioprocessor.model.modulation[(size_t) kn.paramindex].load (std::memory_order_relaxed);
     return offset == 0.0f ? -1.0f : juce::jlimit (0.0f, 1.0f, kn.value.load() + offset);
 }
 
@@ -373,7 +373,7 @@ float TWNDLAudioProcessorEditor::modulatedposition (int i) const
 // the echo: they say something of the host, not of the sound.
 void TWNDLAudioProcessorEditor::drawmarks()
 {
-    const auto& marks = audioprocessor.marks;
+    const auto& marks = audioprocessor.model.marks;
     std::unique_ptr<programuse> m;
     // A dot centred at (x, y) in design pixels, `radius` of them.
     const auto dot = [&] (juce::Colour colour, float x, float y, float radius) {
@@ -433,7 +433,7 @@ std::pair<bool, bool> TWNDLAudioProcessorEditor::drawecho (bool fresh)
     float t = 0.0f;
     if (const int sync = syncmode.load(); sync > 0)
     {
-        t = (float) curves::synctime ((double) (v (2) * 15.0f + 1.0f), (double) audioprocessor.hostbpm.load());
+        t = (float) curves::synctime ((double) (v (2) * 15.0f + 1.0f), (double) audioprocessor.readouts.hostbpm.load());
         if (t > 1.0f)
         {
             t = 1.0f;
@@ -445,7 +445,7 @@ std::pair<bool, bool> TWNDLAudioProcessorEditor::drawecho (bool fresh)
         t = v (2) * v (2);
     }
 
-    const auto [base, left, right] = echotimes (t, audioprocessor.modoffset.load(), audioprocessor.moddepth.load(), v (6));
+    const auto [base, left, right] = echotimes (t, audioprocessor.readouts.modoffset.load(), audioprocessor.readouts.moddepth.load(), v (6));
     const bool post = postfeedbackstate.load();
     const std::array<float, 4> times { left, right, post ? base : left, post ? base : right };
     const float chew = v (8) * v (8);

@@ -1,9 +1,11 @@
 #include "processor/processor.h"
 
+#include <algorithm>
 #include <cmath>
 
 // The audio callback: the changes posted since the last block, the layout, the host's tempo, then the engine over
-// the whole block, and its read-outs published for the editor and the host.
+// the whole block, and its read-outs published for the editor and the host. Before it, the engine sized for the
+// host's rate, block and layout; between blocks, a host's reset.
 
 void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -16,7 +18,7 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     // Values that arrive before the engine's first sample (automation at the start of playback, a state the host
     // restores after activating) are where the sound starts, not a move to glide through.
-    takeparameterchanges (engine.fresh());
+    model.take (engine, engine.fresh());
 
     if (channels != channelcount)
     {
@@ -32,17 +34,9 @@ void TWNDLAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     for (int ch = getTotalNumInputChannels(); ch < channels; ++ch)
         buffer.clear (ch, 0, samples);
 
-    const double tempo = engine.live[row::sync] > 0.0f ? blocktempo (hostbpm.load()) : 0.0;
-    const auto before = level.load();
-    const auto out = engine.process (buffer.getArrayOfWritePointers(), samples, tempo, before);
-
-    // Only the editor changes the level between blocks, emptying it: then this block's own part starts it again.
-    if (auto expected = before; ! level.compare_exchange_strong (expected, out.level))
-        level.store ({ out.level.sum - before.sum, out.level.count - before.count });
-    modoffset.exchange (out.modoffset);
-    moddepth.exchange (out.moddepth);
-    if (out.glidedtime != glidedtime.load (std::memory_order_relaxed))
-        glidedtime.store (out.glidedtime, std::memory_order_relaxed);
+    const double tempo = engine.live[row::sync] > 0.0f ? blocktempo (readouts.hostbpm.load()) : 0.0;
+    const auto before = readouts.level.load();
+    readouts.publish (engine.process (buffer.getArrayOfWritePointers(), samples, tempo, before), before);
 }
 
 double TWNDLAudioProcessor::blocktempo (double storedtempo)
@@ -57,6 +51,54 @@ double TWNDLAudioProcessor::blocktempo (double storedtempo)
     if (! (std::isfinite (tempo) && tempo > 0.0))
         return storedtempo;
     if (tempo != storedtempo)
-        hostbpm.exchange ((float) tempo);
+        readouts.hostbpm.exchange ((float) tempo);
     return tempo;
+}
+
+void TWNDLAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    // At a rate the engine cannot run at (a host that passes a non-number, zero or an absurd rate), it stays
+    // unprepared and the blocks pass the input through untouched.
+    if (! supportsrate (sampleRate))
+    {
+        engineready = false;
+        samplerate = 0;
+        return;
+    }
+
+    // A fresh instance at a high rate starts without oversampling, unless someone chose it; one that has run or
+    // loaded a state keeps it.
+    if (sampleRate > 60000.0 && ! started && ! model.oversamplingchosen())
+    {
+        model.switches.oversamplingon = false;
+        model.setnormalized (oversamplingindex, 0.0f);
+    }
+
+    blocksize = samplesPerBlock;
+    samplerate = (int) sampleRate;
+    // The host has settled the layout by now, so the engine is built here, off the audio thread: the six-second
+    // line and the pitch shifter's warm-up would otherwise stall the first block. A block with another channel
+    // count still rebuilds it where it arrives.
+    channelcount = std::max (getTotalNumInputChannels(), getTotalNumOutputChannels());
+    reseteverything();
+}
+
+void TWNDLAudioProcessor::reseteverything()
+{
+    // Changes still pending stay so: the next block takes them, landing on them as the first block does.
+    const bool ready = channelcount >= 1 && blocksize >= 1 && supportsrate (samplerate)
+                       && engine.prepare (samplerate, channelcount, blocksize, model.switches.oversamplingon);
+    if (ready)
+        readouts.glidedtime = 0.0f;
+    engineready = ready;
+}
+
+void TWNDLAudioProcessor::reset()
+{
+    if (! engineready)
+        return;
+    model.take (engine, true);
+    engine.landramps (model.switches.holdtarget.load());
+    engine.clear();
+    readouts.glidedtime = 0.0f;
 }

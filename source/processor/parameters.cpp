@@ -1,5 +1,9 @@
-#include "state/converters.h"
 #include "processor/processor.h"
+
+#include "state/converters.h"
+
+// The fifteen host parameters: their objects, how a host's value, text or controller reaches them, and what the
+// model sets on them.
 
 namespace
 {
@@ -75,4 +79,47 @@ std::optional<float> TWNDLAudioProcessor::valuefortext (int index, const juce::S
     if (index < 0 || index >= parametercount || ! names (text, kinds[(size_t) index]))
         return std::nullopt;
     return parameterobjects[(size_t) index]->getValueForText (text);
+}
+
+void TWNDLAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    model.set (hostparameters::indexof (parameterID), newValue);
+}
+
+void TWNDLAudioProcessor::sethostvalue (int index, float normalized) noexcept
+{
+    if (index < 0 || index >= parametercount)
+        return;
+    auto* parameter = parameterobjects[(size_t) index];
+    parameter->setValue (normalized);
+    model.set (index, parameter->convertFrom0to1 (parameter->getValue()));
+}
+
+float TWNDLAudioProcessor::publish (int index, float normalized)
+{
+    auto* parameter = parameterobjects[(size_t) index];
+    parameter->setValue (normalized);
+    parameter->sendValueChangedMessageToListeners (normalized);
+    return parameter->getValue();
+}
+
+std::vector<clapadapter::extendedprocessor::remotepage> TWNDLAudioProcessor::remotepages() const
+{
+    // What makes the repeats first (their time, how many, how loud, how they change), then what moves them and
+    // the switches. Every parameter has one place.
+    return {
+        { "Repeats", "Delay", { "time", "sync", "feedback", "wet", "pitch", "lowpass", "chew", "reverse" } },
+        { "Movement", "Motion",
+          { "modamp", "modfreq", "pingpong", "pingpostfeedback", "hold", "oversampling", "randomize", "" } },
+    };
+}
+
+void TWNDLAudioProcessor::setmapping (int index, bool mapped, std::optional<juce::Colour> colour)
+{
+    model.marks.setmapping (index, mapped, colour);
+}
+
+void TWNDLAudioProcessor::setautomation (int index, int automation, std::optional<juce::Colour> colour)
+{
+    model.marks.setautomation (index, automation, colour);
 }

@@ -1,10 +1,10 @@
 #include "processor/processor.h"
 
 #include "editor/editor.h"
-#include "state/programstore.h"
 #include "engine/tail.h"
+#include "state/statewriter.h"
 
-#include <cmath>
+// The processor's construction, its identity, and JUCE's program, preset and state calls passed on to the model.
 
 juce::AudioProcessor::BusesProperties TWNDLAudioProcessor::buses()
 {
@@ -15,33 +15,21 @@ juce::AudioProcessor::BusesProperties TWNDLAudioProcessor::buses()
 
 TWNDLAudioProcessor::TWNDLAudioProcessor()
     : wavekiln_dsp (buses(), &paramtree),
-      paramtree (*this, &undomanager, "Parameters", create_parameters())
+      paramtree (*this, &undomanager, "Parameters", create_parameters()),
+      model (*this, hostvalues())
 {
     opensettings();
 
-    const auto& hostparameters = getParameters();
+    const auto& objects = getParameters();
     for (size_t i = 0; i < parameterobjects.size(); ++i)
-        parameterobjects[i] = dynamic_cast<juce::RangedAudioParameter*> (hostparameters[(int) i]);
+        parameterobjects[i] = dynamic_cast<juce::RangedAudioParameter*> (objects[(int) i]);
 
-    for (size_t i = 0; i < programs.size(); ++i)
-        programs[i].name = "Program " + juce::String ((int) i + 1);
+    for (int i = 0; i < presetvaluecount; ++i)
+        engine.settarget (i, model.value (i), true);
+    engine.sethold (model.switches.holdtarget.load(), true);
 
-    for (size_t i = 0; i < parameterrows.size(); ++i)
-    {
-        const float real = parameterrows[i].denormalize (parameterobjects[i]->getValue());
-        engine.settarget ((int) i, real, true);
-        handover.seed ((int) i, real);
-        listento (parameterrows[i].id);
-    }
-
-    const float hold = parameterobjects[holdindex]->getValue() > 0.5f ? 1.0f : 0.0f;
-    switches.holdtarget = hold;
-    engine.sethold (hold, true);
-    switches.oversamplingon = parameterobjects[oversamplingindex]->getValue() > 0.5f;
-
-    for (size_t i = 0; i < parameterobjects.size(); ++i)
-        routed[i] = parameterobjects[i]->convertFrom0to1 (parameterobjects[i]->getValue());
-
+    for (const auto& rowinfo : parameterrows)
+        listento (rowinfo.id);
     for (const int index : { holdindex, oversamplingindex, randomizeindex })
         listento (hostparameters::list[(size_t) index].id);
 }
@@ -50,6 +38,16 @@ TWNDLAudioProcessor::~TWNDLAudioProcessor()
 {
     stoplistening();
     stopTimer();
+}
+
+std::array<float, TWNDLAudioProcessor::parametercount> TWNDLAudioProcessor::hostvalues() const
+{
+    std::array<float, parametercount> values {};
+    const auto& objects = getParameters();
+    for (size_t i = 0; i < values.size(); ++i)
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (objects[(int) i]))
+            values[i] = parameter->convertFrom0to1 (parameter->getValue());
+    return values;
 }
 
 const juce::String TWNDLAudioProcessor::getName() const
@@ -67,10 +65,10 @@ double TWNDLAudioProcessor::getTailLengthSeconds() const
     // engine's own values are the audio thread's.
     std::array<float, presetvaluecount> values {};
     for (size_t i = 0; i < values.size(); ++i)
-        values[i] = modulated ((int) i, parameterrows[i].denormalize (parameterobjects[i]->getValue()));
+        values[i] = model.modulated ((int) i, model.value ((int) i));
     const double rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
-    return tail::ofsetting (values, hostbpm.load(), glidedtime.load(), rate, switches.oversamplingon,
-                            switches.holdtarget.load() > 0.5f);
+    return tail::ofsetting (values, readouts.hostbpm.load(), readouts.glidedtime.load(), rate,
+                            model.switches.oversamplingon, model.switches.holdtarget.load() > 0.5f);
 }
 
 bool TWNDLAudioProcessor::acceptsMidi() const
@@ -95,8 +93,7 @@ bool TWNDLAudioProcessor::hasEditor() const
 
 juce::AudioProcessorEditor* TWNDLAudioProcessor::createEditor()
 {
-    return new TWNDLAudioProcessorEditor (*this, presetvaluecount,
-                                          programstore::copyof (programs[(size_t) programindex.load()]));
+    return new TWNDLAudioProcessorEditor (*this, presetvaluecount, model.current());
 }
 
 bool TWNDLAudioProcessor::supportsrate (double rate) const
@@ -111,6 +108,86 @@ bool TWNDLAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
     return in == out && in.size() >= 1 && in.size() <= maxchannels;
+}
+
+int TWNDLAudioProcessor::getNumPrograms()
+{
+    return parametermodel::programcount;
+}
+
+int TWNDLAudioProcessor::getCurrentProgram()
+{
+    return model.currentprogram();
+}
+
+void TWNDLAudioProcessor::setCurrentProgram (int index)
+{
+    if (index >= firstsoundprogram)
+        model.loadsound (index - firstsoundprogram);
+    else
+        model.selectprogram (index);
+}
+
+const juce::String TWNDLAudioProcessor::getProgramName (int index)
+{
+    return model.programname (index);
+}
+
+void TWNDLAudioProcessor::changeProgramName (int index, const juce::String& newName)
+{
+    model.renameprogram (index, newName);
+}
+
+juce::String TWNDLAudioProcessor::get_preset (int index, char separator)
+{
+    return model.programtext (index, separator);
+}
+
+void TWNDLAudioProcessor::set_preset (const juce::String& text, int index, char separator, bool report)
+{
+    model.pasteprogram (text, index, separator, report);
+}
+
+void TWNDLAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::MemoryOutputStream stream (destData, false);
+    stream.writeString (statewriter::text (model.snapshot()));
+}
+
+void TWNDLAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // JUCE's formats have no way to hear of a failure; the plug-in stays as it was.
+    loadstate (data, sizeInBytes);
+}
+
+bool TWNDLAudioProcessor::loadstate (const void* data, int size)
+{
+    if (! model.load (data, size))
+        return false;
+    started = true;
+    return true;
+}
+
+void TWNDLAudioProcessor::timerCallback()
+{
+    const auto step = model.tick();
+    if (step == parametermodel::gliding)
+        return;
+    stopTimer();
+    if (step == parametermodel::glidefinished)
+        glideclose.startTimer (100);
+}
+
+void TWNDLAudioProcessor::beginstep (const juce::String& name)
+{
+    glideclose.stopTimer();
+    undomanager.beginNewTransaction (name);
+}
+
+void TWNDLAudioProcessor::glidestarted()
+{
+    if (! isTimerRunning())
+        startTimer (parametermodel::glideinterval);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -130,5 +130,11 @@ void wavekiln_dsp::parameterValueChanged (int index, float)
 {
     // The value the parameter holds, not the one announced: an integer parameter rounds what it is given.
     if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (getParameters()[index]))
-        parameterChanged (parameter->getParameterID(), parameter->convertFrom0to1 (parameter->getValue()));
+        parameterindexchanged (index, parameter->convertFrom0to1 (parameter->getValue()));
+}
+
+void wavekiln_dsp::parameterindexchanged (int index, float real)
+{
+    if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (getParameters()[index]))
+        parameterChanged (parameter->getParameterID(), real);
 }

@@ -11,8 +11,8 @@
 // changes, and the bookkeeping of which parameters the processor listens to, so that it can stop listening to
 // all of them before its parameter tree goes away.
 //
-// The processor hears every announcement of a listened parameter through `parameterChanged`, with the
-// parameter's real value, on the announcing thread. It listens on the parameter objects themselves rather than
+// The processor hears every announcement of a listened parameter through `parameterindexchanged` (by default
+// passed on to `parameterChanged`), with the parameter's real value, on the announcing thread. It listens on the parameter objects themselves rather than
 // through the tree, which passes on only values that differ from the last it passed on: a value taken without an
 // announcement (a host's, on the audio thread) would leave the tree's copy stale, and a later change back to it
 // would never arrive.
@@ -57,6 +57,10 @@ public:
     juce::UndoManager undomanager;
 
 protected:
+    // A listened parameter's new real value, by its index among the processor's parameters, on the announcing
+    // thread. Unless a derived class hears it by index, it goes on to `parameterChanged` by id.
+    virtual void parameterindexchanged (int index, float real);
+
     // Opens the per-user settings file and reads the stored interface scale; the derived constructor calls it
     // once the processor can tell its name.
     void opensettings();

@@ -549,16 +549,16 @@ TEST_F (interaction, the_menu)
 
     // Copy, change, paste: the program comes back as it was copied. A bad clipboard changes nothing.
     set ("feedback", 0.33f);
-    const auto program = processor.programs[0].values;
+    const auto program = processor.model.program (0).values;
     editor().menuresult (1);
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), processor.get_preset (0, ','));
     EXPECT_TRUE (items (editor().buildmenu())[1].isEnabled);
     set ("feedback", 0.9f);
     editor().menuresult (2);
-    EXPECT_EQ (processor.programs[0].values, program);
+    EXPECT_EQ (processor.model.program (0).values, program);
     juce::SystemClipboard::copyTextToClipboard ("1,2,3,");
     editor().menuresult (2);
-    EXPECT_EQ (processor.programs[0].values, program);
+    EXPECT_EQ (processor.model.program (0).values, program);
 
     // A scale chosen is stored for every later editor and the window follows at the next tick.
     editor().menuresult (21 + 1);
@@ -662,9 +662,9 @@ TEST_F (interaction, the_timer_moves_the_bounce_the_wipe_and_the_labels)
 
     // A level arrives: the knob with key 1/16 (the clock) bounces at the next frame, the one with key 11/16 (chew)
     // ten ticks later.
-    processor.level = { 0.25f * 1000.0f, 1000 };
+    processor.readouts.level = { 0.25f * 1000.0f, 1000 };
     e.timerCallback();
-    EXPECT_EQ (processor.level.load().count, 0) << "the editor takes the level";
+    EXPECT_EQ (processor.readouts.level.load().count, 0) << "the editor takes the level";
     view->frames (1);
     EXPECT_GT (e.knobs[0].offset.load(), 0.0f);
     EXPECT_EQ (e.knobs[8].offset.load(), 0.0f);
@@ -674,7 +674,7 @@ TEST_F (interaction, the_timer_moves_the_bounce_the_wipe_and_the_labels)
     EXPECT_GT (e.knobs[8].offset.load(), 0.0f);
 
     // A level that is not a number counts as silence: every knob keeps a finite bounce and is still hit.
-    processor.level = { std::numeric_limits<float>::quiet_NaN(), 1000 };
+    processor.readouts.level = { std::numeric_limits<float>::quiet_NaN(), 1000 };
     for (int t = 0; t < 40; ++t)
         e.timerCallback();
     view->frames (1);
@@ -740,12 +740,12 @@ TEST_F (interaction, a_menu_outlives_its_editor_harmlessly)
     // The editor closes while its menu is open: the menu is dismissed with it, answers "nothing chosen", and nothing
     // changes.
     open();
-    const auto program = processor.programs[0].values;
+    const auto program = processor.model.program (0).values;
     const auto fb = knob (1);
     editor().mouseMove (event (fb, fb, 0));
     editor().mouseDown (event (fb, fb, right));
     view.reset();
     editorview::pump (50);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "no menu is left open";
-    EXPECT_EQ (processor.programs[0].values, program);
+    EXPECT_EQ (processor.model.program (0).values, program);
 }

@@ -193,9 +193,9 @@ TEST_F (picture, tempo_warning_when_the_synced_length_is_too_long)
     const auto k = place (2);
     const juce::Rectangle<int> warning ((int) k.cx - 60, 246, 120, 24);
     const auto red = [] (juce::Colour c) { return c.getFloatRed() > 0.8f && c.getFloatGreen() < 0.2f && c.getFloatBlue() < 0.2f; };
-    processor.hostbpm = 60.0f;
+    processor.readouts.hostbpm = 60.0f;
     EXPECT_GT (count (frames (3), warning, red), 40);
-    processor.hostbpm = 120.0f;
+    processor.readouts.hostbpm = 120.0f;
     EXPECT_EQ (count (frames (3), warning, red), 0);
 }
 
@@ -391,7 +391,7 @@ TEST_F (picture, a_picture_left_alone_is_kept_and_whatever_changes_draws_again)
         { "the pointer over a knob", [&] { e.hover = 3; }, true },
         { "the clock's second", [&] { e.pinnedclock = 1000; }, true },
         { "the hold switch", [&] { e.holdstate = true; }, true },
-        { "the LFO's offset", [&] { processor.modoffset = 0.05f; }, false },
+        { "the LFO's offset", [&] { processor.readouts.modoffset = 0.05f; }, false },
     };
     for (const auto& c : changes)
     {
@@ -406,7 +406,7 @@ TEST_F (picture, a_picture_left_alone_is_kept_and_whatever_changes_draws_again)
     }
 
     // Sound that stops: the labels bounce, then come to rest within seconds and the picture is kept again.
-    processor.level = { 0.5f, 1 };
+    processor.readouts.level = { 0.5f, 1 };
     frames (3);
     const auto bounced = drawn();
     frames (150);

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (index == 20)
         FUZZ_REQUIRE (before.isEmpty() && after.isEmpty());
     else
-        for (float v : p.programs[(size_t) index].values)
+        for (float v : p.model.program (index).values)
             FUZZ_REQUIRE (std::isfinite (v));
 
     // A text that reads back must read back the same.

@@ -76,7 +76,7 @@ TEST (echo, tempo_sync_follows_the_play_head)
         const auto at = peaks (out, 0, 0.01f);
         ASSERT_EQ (at.size(), 1u) << c.eighths << " eighths";
         EXPECT_EQ (at[0], d) << c.eighths << " eighths";
-        EXPECT_EQ (f.processor->hostbpm.load(), c.publishedbpm);
+        EXPECT_EQ (f.processor->readouts.hostbpm.load(), c.publishedbpm);
     }
 
     // Unsynced, the play head is never asked.

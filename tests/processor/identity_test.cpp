@@ -31,7 +31,7 @@ TEST (identity, twenty_named_programs)
     for (int i = 0; i < 20; ++i)
     {
         EXPECT_EQ (p.getProgramName (i), "Program " + juce::String (i + 1));
-        EXPECT_EQ (p.programs[(size_t) i].values, pluginpreset().values);
+        EXPECT_EQ (p.model.program ((size_t) i).values, pluginpreset().values);
     }
 }
 

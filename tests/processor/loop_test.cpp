@@ -181,7 +181,7 @@ TEST (loop, zero_block_size_passes_audio_through)
         for (int i = 0; i < 4096; ++i)
             ASSERT_EQ (out.getSample (ch, i), in.getSample (ch, i));
     EXPECT_EQ (f.processor->engine.chunk(), 0);
-    EXPECT_EQ (f.processor->modoffset.load(), 0.0f);
+    EXPECT_EQ (f.processor->readouts.modoffset.load(), 0.0f);
 }
 
 TEST (loop, garbage_input_never_poisons_the_loop)

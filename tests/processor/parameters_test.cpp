@@ -114,7 +114,7 @@ TEST (parameters, preset_rows_describe_the_same_parameters)
             EXPECT_EQ (f.processor->engine.ramps.rows[(size_t) e.row].getCurrentValue(), e.defaultreal);
         }
     }
-    EXPECT_TRUE (f.processor->switches.oversamplingon);
+    EXPECT_TRUE (f.processor->model.switches.oversamplingon);
     EXPECT_EQ (f.processor->engine.ramps.holdvalue, 0.0f);
 }
 
@@ -132,4 +132,34 @@ TEST (parameters, normalisation_matches_the_rows)
             EXPECT_NEAR (s.normalize (s.denormalize (n)), n, 1e-6f) << s.id;
         }
     }
+}
+
+TEST (parameters, a_host_value_taken_without_announcement_acts_once)
+{
+    // A CLAP host's value is handed to the processor on the audio thread and announced to the listeners later, on
+    // the main thread.
+    processorfixture f;
+    f.prepare (44100.0, 512, 2);
+    f.silence (2, 512);
+    auto& p = *f.processor;
+    auto& smoother = p.engine.ramps.rows[row::time];
+    const float before = f.real ("time");
+    p.sethostvalue (row::time, 0.8f);
+    EXPECT_FLOAT_EQ (f.real ("time"), 0.8f);
+    f.silence (2, 32);
+    EXPECT_FLOAT_EQ (smoother.getTargetValue(), 0.8f);
+    EXPECT_FLOAT_EQ (p.model.program (0).values[row::time], 0.8f);
+
+    // A knob set back to where it stood before reaches the engine, though the parameter tree never heard of 0.8.
+    f.set ("time", before);
+    f.silence (2, 32);
+    EXPECT_FLOAT_EQ (smoother.getTargetValue(), before);
+
+    // The later announcement of a value already taken changes nothing: the switch randomizes once.
+    p.model.rng.setSeed (5);
+    p.sethostvalue (TWNDLAudioProcessor::randomizeindex, 1.0f);
+    const auto first = p.model.program (0).values;
+    EXPECT_NE (first[row::time], before);
+    f.parameter ("randomize").sendValueChangedMessageToListeners (1.0f);
+    EXPECT_EQ (p.model.program (0).values, first);
 }

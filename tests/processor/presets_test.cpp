@@ -26,8 +26,8 @@ TEST (presets, round_trip_between_programs)
     p.set_preset (text, 4, ',', true);
     EXPECT_EQ (p.get_preset (4, ','), text);
     p.set_preset (p.get_preset (4, ','), 9, ',', true);
-    EXPECT_EQ (p.programs[9].values, p.programs[4].values);
-    EXPECT_EQ (p.programs[0].values, pluginpreset().values) << "another program is untouched";
+    EXPECT_EQ (p.model.program (9).values, p.model.program (4).values);
+    EXPECT_EQ (p.model.program (0).values, pluginpreset().values) << "another program is untouched";
     EXPECT_FLOAT_EQ (f.real ("time"), 0.32f) << "a program that is not current changes nothing audible";
 
     // Into the current program the parameters follow at once; the first field's number is not used.
@@ -41,11 +41,11 @@ TEST (presets, round_trip_between_programs)
     // Out-of-range values are kept in a program; once they reach a parameter, it limits them, and the limited
     // value is what the current program then holds.
     p.set_preset ("1,5,0,0,0,0,1,0,0,0,-99,0,0,", 6, ',', false);
-    EXPECT_EQ (p.programs[6].values[row::time], 5.0f);
+    EXPECT_EQ (p.model.program (6).values[row::time], 5.0f);
     p.set_preset (p.get_preset (6, ','), 0, ',', false);
     EXPECT_EQ (f.real ("time"), 1.0f);
     EXPECT_EQ (f.real ("pitch"), -24.0f);
-    EXPECT_EQ (p.programs[0].values[row::pitch], -24.0f);
+    EXPECT_EQ (p.model.program (0).values[row::pitch], -24.0f);
 }
 
 TEST (presets, bad_texts_leave_the_program_as_it_was)
@@ -86,9 +86,9 @@ TEST (presets, spaces_and_line_ends_are_trimmed)
     processorfixture f;
     auto& p = *f.processor;
     p.set_preset ("  1,0.25,0,0.15,0.5,0,1,0.5,0,0,0,0.3,0.4,\r\n", 2, ',', true);
-    EXPECT_EQ (p.programs[2].values[row::time], 0.25f);
+    EXPECT_EQ (p.model.program (2).values[row::time], 0.25f);
     p.set_preset ("1, 0.75, 0, 0.15, 0.5, 0, 1, 0.5, 0, 0, 0, 0.3, 0.4", 3, ',', true);
-    EXPECT_EQ (p.programs[3].values[row::time], 0.75f);
+    EXPECT_EQ (p.model.program (3).values[row::time], 0.75f);
 }
 
 TEST (presets, valid_preset_strings)
@@ -131,13 +131,13 @@ TEST (presets, every_randomized_program_copies_and_pastes)
     int exponents = 0;
     for (int seed = 0; seed < 3000; ++seed)
     {
-        p.rng.setSeed (seed);
+        p.model.rng.setSeed (seed);
         p.randomize();
         const auto text = p.get_preset (0, ',');
         exponents += text.containsAnyOf ("eE") ? 1 : 0;
         ASSERT_TRUE (p.is_valid_preset_string (text, ',')) << text;
         p.set_preset (text, 5, ',', true);
-        ASSERT_EQ (p.programs[5].values, p.programs[0].values) << text;
+        ASSERT_EQ (p.model.program (5).values, p.model.program (0).values) << text;
     }
     EXPECT_GT (exponents, 10) << "the runs reach the texts that used to fail";
 }

@@ -35,15 +35,15 @@ TEST_F (glide, moves_36_percent_per_tick_and_lands_on_the_sixteenth)
         tick();
         expected += (0.9 - expected) * 0.36;
         EXPECT_NEAR (real ("time"), expected, 1e-5) << "tick " << t;
-        EXPECT_FLOAT_EQ (p.programs[2].values[row::time], 0.9f) << "the target program is not overwritten";
+        EXPECT_FLOAT_EQ (p.model.program (2).values[row::time], 0.9f) << "the target program is not overwritten";
     }
     EXPECT_TRUE (p.isTimerRunning());
     tick();
     EXPECT_EQ (real ("time"), 0.9f);
-    EXPECT_EQ (p.glidestage.load(), 0.0f);
+    EXPECT_EQ (p.model.glideprogress(), 0.0f);
     EXPECT_FALSE (p.isTimerRunning());
-    EXPECT_EQ (p.programs[2].values[row::time], 0.9f);
-    EXPECT_EQ (p.programs[0].values[row::time], 0.32f) << "the program left behind keeps its values";
+    EXPECT_EQ (p.model.program (2).values[row::time], 0.9f);
+    EXPECT_EQ (p.model.program (0).values[row::time], 0.32f) << "the program left behind keeps its values";
 }
 
 TEST_F (glide, a_switch_during_a_glide_continues_from_where_it_is)
@@ -54,7 +54,6 @@ TEST_F (glide, a_switch_during_a_glide_continues_from_where_it_is)
         tick();
     const float reached = real ("time");
     p.setCurrentProgram (4);
-    EXPECT_FLOAT_EQ (p.glidevalues[row::time], reached);
     EXPECT_EQ (real ("pingpostfeedback"), 1.0f);
     tick();
     EXPECT_NEAR (real ("time"), reached + (0.1f - reached) * 0.36f, 1e-5);
@@ -73,16 +72,16 @@ TEST_F (glide, a_knob_pressed_during_a_glide_leaves_it)
 
     // Turning a gliding knob lasts only until the next tick and is not stored.
     set ("feedback", 0.95f);
-    EXPECT_EQ (p.programs[2].values[row::feedback], 0.5f);
+    EXPECT_EQ (p.model.program (2).values[row::feedback], 0.5f);
     tick();
     EXPECT_FLOAT_EQ (real ("feedback"), 0.5f);
 
     // A pressed knob (the editor marks its row) leaves the glide, and its changes are stored.
-    p.glidefixed[row::time] = true;
+    p.model.fixrow (row::time);
     set ("time", 0.2f);
     tick();
     EXPECT_FLOAT_EQ (real ("time"), 0.2f);
-    EXPECT_FLOAT_EQ (p.programs[2].values[row::time], 0.2f);
+    EXPECT_FLOAT_EQ (p.model.program (2).values[row::time], 0.2f);
 }
 
 TEST_F (glide, selecting_the_current_program_or_an_invalid_one_does_nothing)
@@ -104,9 +103,9 @@ TEST_F (glide, selecting_the_current_program_or_an_invalid_one_does_nothing)
 TEST (randomize, only_after_the_engine_exists)
 {
     processorfixture f;
-    const auto before = f.processor->programs[0].values;
+    const auto before = f.processor->model.program (0).values;
     f.processor->randomize();
-    EXPECT_EQ (f.processor->programs[0].values, before);
+    EXPECT_EQ (f.processor->model.program (0).values, before);
 }
 
 TEST (randomize, seeded_runs_repeat)
@@ -117,12 +116,12 @@ TEST (randomize, seeded_runs_repeat)
         processorfixture f;
         f.prepare (48000, 512, 2);
         f.silence (2, 512);
-        f.processor->rng.setSeed (42);
+        f.processor->model.rng.setSeed (42);
         f.processor->randomize();
         if (run == 0)
-            first = f.processor->programs[0].values;
+            first = f.processor->model.program (0).values;
         else
-            EXPECT_EQ (f.processor->programs[0].values, first);
+            EXPECT_EQ (f.processor->model.program (0).values, first);
     }
 }
 
@@ -132,7 +131,7 @@ TEST (randomize, proportions)
     f.prepare (48000, 512, 2);
     f.silence (2, 512);
     auto& p = *f.processor;
-    p.rng.setSeed (2024);
+    p.model.rng.setSeed (2024);
     f.set ("wet", 0.77f);
     f.set ("hold", 1.0f);
     f.set ("oversampling", 0.0f);
@@ -144,7 +143,7 @@ TEST (randomize, proportions)
         // A marker the ping-pong draws would overwrite.
         f.set ("pingpong", -0.123f);
         p.randomize();
-        const auto& v = p.programs[0].values;
+        const auto v = p.model.program (0).values;
         syncoff += v[row::sync] == 0.0f;
         pitchzero += v[row::pitch] == 0.0f;
         octave += std::abs (v[row::pitch]) == 12.0f;
@@ -193,7 +192,7 @@ TEST_F (glide, a_load_or_a_paste_ends_the_glide_where_it_lands)
         EXPECT_FALSE (p.isTimerRunning());
         tick();
         EXPECT_FLOAT_EQ (real ("time"), landed);
-        EXPECT_FLOAT_EQ (p.programs[(size_t) p.getCurrentProgram()].values[row::time], landed);
+        EXPECT_FLOAT_EQ (p.model.program ((size_t) p.getCurrentProgram()).values[row::time], landed);
     }
 }
 
@@ -222,19 +221,19 @@ TEST_F (glide, automation_during_a_switch_never_lands_in_the_new_program)
 
     p.setCurrentProgram (2);
     EXPECT_FALSE (host.armed);
-    EXPECT_FLOAT_EQ (p.programs[2].values[row::time], 0.9f) << "a program switch";
+    EXPECT_FLOAT_EQ (p.model.program (2).values[row::time], 0.9f) << "a program switch";
 
     // The same for a sound loaded into the current program, once that glide has ended: one whose ping-pong mode
     // differs from program 2's.
     for (int t = 0; t < 16; ++t)
         tick();
-    ASSERT_EQ (p.glidestage.load(), 0.0f);
+    ASSERT_EQ (p.model.glideprogress(), 0.0f);
     const auto& all = sounds::library();
     const auto sound = std::find_if (all.begin(), all.end(), [] (const auto& s) { return s.values[row::pingpostfeedback] > 0.5f; });
     ASSERT_NE (sound, all.end());
     host.armed = true;
-    ASSERT_TRUE (p.loadsound ((int) (sound - all.begin())));
+    ASSERT_TRUE (p.model.loadsound ((int) (sound - all.begin())));
     EXPECT_FALSE (host.armed);
-    EXPECT_FLOAT_EQ (p.programs[2].values[row::time], sound->values[row::time]) << "a sound";
+    EXPECT_FLOAT_EQ (p.model.program (2).values[row::time], sound->values[row::time]) << "a sound";
     parameter ("pingpostfeedback").removeListener (&host);
 }

@@ -55,7 +55,7 @@ TEST (reset, a_fresh_instance_at_a_high_rate_starts_without_oversampling)
         processorfixture f;
         f.prepare (c.rate, 512, 2);
         EXPECT_EQ (f.real ("oversampling") > 0.5f, c.oversampling) << c.rate;
-        EXPECT_EQ (f.processor->switches.oversamplingon.load(), c.oversampling) << c.rate;
+        EXPECT_EQ (f.processor->model.switches.oversamplingon.load(), c.oversampling) << c.rate;
     }
 
     // A setting someone made before the first preparation is kept too.
@@ -100,7 +100,7 @@ TEST (reset, hold_ramps_over_two_milliseconds)
     f.prepare (44100, 512, 2);
     f.silence (2, 512);
     f.set ("hold", 1.0f);
-    f.processor->takeparameterchanges();
+    f.processor->model.take (f.processor->engine);
     auto& hold = f.processor->engine.ramps.hold;
     int steps = 0;
     while (hold.isSmoothing())
@@ -127,18 +127,18 @@ TEST (reset, publishes_level_and_modulation_for_the_editor)
         f.process (loud);
     }
     // The meter stops at two seconds' worth of channel samples until the editor clears it.
-    EXPECT_EQ (f.processor->level.load().count, 2 * 44100);
-    EXPECT_EQ (f.processor->level.load().sum, (float) (2 * 44100));
-    EXPECT_GT (f.processor->moddepth.load(), 0.3f);
-    EXPECT_LE (f.processor->moddepth.load(), 0.36f);
-    EXPECT_GE (f.processor->modoffset.load(), 0.0f);
-    EXPECT_LE (f.processor->modoffset.load(), f.processor->moddepth.load());
+    EXPECT_EQ (f.processor->readouts.level.load().count, 2 * 44100);
+    EXPECT_EQ (f.processor->readouts.level.load().sum, (float) (2 * 44100));
+    EXPECT_GT (f.processor->readouts.moddepth.load(), 0.3f);
+    EXPECT_LE (f.processor->readouts.moddepth.load(), 0.36f);
+    EXPECT_GE (f.processor->readouts.modoffset.load(), 0.0f);
+    EXPECT_LE (f.processor->readouts.modoffset.load(), f.processor->readouts.moddepth.load());
 
     // An empty block publishes nothing.
-    f.processor->level = { 1.0f, 5 };
+    f.processor->readouts.level = { 1.0f, 5 };
     juce::AudioBuffer<float> empty (2, 0);
     f.process (empty);
-    EXPECT_EQ (f.processor->level.load().count, 5);
+    EXPECT_EQ (f.processor->readouts.level.load().count, 5);
 }
 
 TEST (reset, the_level_the_editor_takes_is_whole_and_counted_once)
@@ -155,7 +155,7 @@ TEST (reset, the_level_the_editor_takes_is_whole_and_counted_once)
     std::thread editor ([&] {
         while (! done.load())
         {
-            const auto l = f.processor->takelevel();
+            const auto l = f.processor->readouts.takelevel();
             taken += l.count;
             if (l.count > 0 && l.sum != 0.25f * (float) l.count)
                 ++torn;
@@ -164,7 +164,7 @@ TEST (reset, the_level_the_editor_takes_is_whole_and_counted_once)
     for (int b = 0; b < blocks; ++b)
     {
         // Well short of the two seconds at which the meter stops counting until it is taken.
-        while (f.processor->level.load().count > 48000)
+        while (f.processor->readouts.level.load().count > 48000)
             std::this_thread::yield();
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 64);
@@ -172,7 +172,7 @@ TEST (reset, the_level_the_editor_takes_is_whole_and_counted_once)
     }
     done = true;
     editor.join();
-    taken += f.processor->takelevel().count;
+    taken += f.processor->readouts.takelevel().count;
     EXPECT_EQ (torn, 0);
     EXPECT_EQ (taken, (long) blocks * 64 * 2);
 }

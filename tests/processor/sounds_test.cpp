@@ -22,7 +22,7 @@ struct soundload : processorfixture, testing::Test
     {
         std::array<float, presetvaluecount> v {};
         for (int i = 0; i < presetvaluecount; ++i)
-            v[(size_t) i] = processor->programs[(size_t) processor->getCurrentProgram()].values[(size_t) i];
+            v[(size_t) i] = processor->model.program ((size_t) processor->getCurrentProgram()).values[(size_t) i];
         return v;
     }
 };
@@ -102,9 +102,9 @@ TEST_F (soundload, a_sound_glides_in_like_a_program_and_one_undo_takes_it_back)
     const auto& s = sounds::library()[(size_t) index];
     const auto before = program();
     const auto beforetext = p.get_preset (0, ',');
-    EXPECT_EQ (p.loadedsound(), -1);
+    EXPECT_EQ (p.model.loadedsound(), -1);
 
-    ASSERT_TRUE (p.loadsound (index));
+    ASSERT_TRUE (p.model.loadsound (index));
     EXPECT_TRUE (p.isTimerRunning()) << "the parameters glide";
     EXPECT_FLOAT_EQ (real ("pitch"), 0.0f) << "not at once";
     settle();
@@ -112,7 +112,7 @@ TEST_F (soundload, a_sound_glides_in_like_a_program_and_one_undo_takes_it_back)
     for (int i = 0; i < presetvaluecount; ++i)
         EXPECT_FLOAT_EQ (program()[(size_t) i], s.values[(size_t) i]) << "row " << i;
     EXPECT_FLOAT_EQ (real ("pitch"), -12.0f);
-    EXPECT_EQ (p.loadedsound(), index) << "ticked in the menu";
+    EXPECT_EQ (p.model.loadedsound(), index) << "ticked in the menu";
     EXPECT_EQ (p.undomanager.getUndoDescription(), "Loaded sound Octave Fall");
 
     ASSERT_TRUE (p.undomanager.undo());
@@ -121,17 +121,17 @@ TEST_F (soundload, a_sound_glides_in_like_a_program_and_one_undo_takes_it_back)
     for (int i = 0; i < presetvaluecount; ++i)
         EXPECT_NEAR (program()[(size_t) i], before[(size_t) i], 1e-6f) << "row " << i;
     EXPECT_FLOAT_EQ (real ("pitch"), 0.0f);
-    EXPECT_EQ (p.loadedsound(), -1);
+    EXPECT_EQ (p.model.loadedsound(), -1);
 
     // Loaded again, the tick stays until a knob moves.
-    ASSERT_TRUE (p.loadsound (index));
+    ASSERT_TRUE (p.model.loadsound (index));
     settle();
-    EXPECT_EQ (p.loadedsound(), index);
+    EXPECT_EQ (p.model.loadedsound(), index);
     set ("feedback", 0.2f);
-    EXPECT_EQ (p.loadedsound(), -1);
+    EXPECT_EQ (p.model.loadedsound(), -1);
 
-    EXPECT_FALSE (p.loadsound (-1));
-    EXPECT_FALSE (p.loadsound ((int) sounds::library().size()));
+    EXPECT_FALSE (p.model.loadsound (-1));
+    EXPECT_FALSE (p.model.loadsound ((int) sounds::library().size()));
 }
 
 namespace

@@ -74,7 +74,7 @@ TEST (state, save_change_everything_load_restores_it)
         p.changeProgramName (i, i == 3 ? juce::String::fromUTF8 ("Ch\xc3\xa2teau de l'\xc3\xa9" "cho") : "Set " + juce::String (i));
     }
     p.setCurrentProgram (7);
-    p.glidestage = 0.0f;
+    p.model.endglide();
     p.stopTimer();
     f.set ("time", 0.45f);
     f.set ("hold", 1.0f);
@@ -87,7 +87,7 @@ TEST (state, save_change_everything_load_restores_it)
     g.processor->setStateInformation (saved.getData(), (int) saved.getSize());
     for (int i = 0; i < 20; ++i)
     {
-        EXPECT_EQ (g.processor->programs[(size_t) i].values, p.programs[(size_t) i].values) << i;
+        EXPECT_EQ (g.processor->model.program ((size_t) i).values, p.model.program ((size_t) i).values) << i;
         EXPECT_EQ (g.processor->getProgramName (i), p.getProgramName (i));
     }
     EXPECT_EQ (g.processor->getCurrentProgram(), 7);
@@ -130,14 +130,14 @@ TEST (state, older_layout)
     load (p, text);
 
     EXPECT_EQ (p.getCurrentProgram(), 2);
-    EXPECT_EQ (p.programs[2].values[row::time], 0.0f);
-    EXPECT_FLOAT_EQ (p.programs[2].values[row::wet], 0.011f) << "the current program's own block is skipped";
-    EXPECT_FLOAT_EQ (p.programs[5].values[row::time], 0.5f) << "a bad line in the skipped block stops nothing";
-    EXPECT_FLOAT_EQ (p.programs[7].values[row::wet], 0.7f);
+    EXPECT_EQ (p.model.program (2).values[row::time], 0.0f);
+    EXPECT_FLOAT_EQ (p.model.program (2).values[row::wet], 0.011f) << "the current program's own block is skipped";
+    EXPECT_FLOAT_EQ (p.model.program (5).values[row::time], 0.5f) << "a bad line in the skipped block stops nothing";
+    EXPECT_FLOAT_EQ (p.model.program (7).values[row::wet], 0.7f);
     EXPECT_EQ (p.getProgramName (7), "Old 7");
     EXPECT_TRUE (lastlog (p).endsWith ("marker")) << "nothing failed";
     EXPECT_EQ (p.getProgramName (12), "Kept");
-    EXPECT_EQ (p.programs[12].values[row::time], 0.9f);
+    EXPECT_EQ (p.model.program (12).values[row::time], 0.9f);
     EXPECT_EQ (f.real ("hold"), 1.0f);
     EXPECT_EQ (f.real ("oversampling"), 0.0f);
     EXPECT_FLOAT_EQ (f.real ("wet"), 0.011f);
@@ -216,10 +216,10 @@ TEST (state, values_out_of_range_are_limited_when_read)
     l.set (4 + 13 + 1 + row::sync, "17");
     const auto text = (l.joinIntoString ("\n") + "\n").toStdString();
     ASSERT_TRUE (f.processor->loadstate (text.data(), (int) text.size()));
-    EXPECT_EQ (f.processor->programs[0].values[row::time], 1.0f);
-    EXPECT_EQ (f.processor->programs[0].values[row::pitch], 24.0f);
-    EXPECT_EQ (f.processor->programs[0].values[row::pingpong], -1.0f);
-    EXPECT_EQ (f.processor->programs[1].values[row::sync], 16.0f);
+    EXPECT_EQ (f.processor->model.program (0).values[row::time], 1.0f);
+    EXPECT_EQ (f.processor->model.program (0).values[row::pitch], 24.0f);
+    EXPECT_EQ (f.processor->model.program (0).values[row::pingpong], -1.0f);
+    EXPECT_EQ (f.processor->model.program (1).values[row::sync], 16.0f);
     EXPECT_EQ (f.real ("pitch"), 24.0f);
     const auto again = lines (save (*f.processor));
     EXPECT_EQ (again[4 + 1 + row::time], "1");
@@ -348,7 +348,7 @@ TEST (state, numbers_are_written_to_read_back_exactly)
     const auto block = save (p);
     processorfixture g;
     g.processor->setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (g.processor->programs[0].values, p.programs[0].values);
+    EXPECT_EQ (g.processor->model.program (0).values, p.model.program (0).values);
     EXPECT_EQ (save (*g.processor), block);
     EXPECT_EQ (g.processor->get_preset (0, ','), p.get_preset (0, ','));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/pluginparams.h"
+#include "model/switches.h"
 
 #include <array>
 #include <atomic>

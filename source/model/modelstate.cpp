@@ -1,14 +1,12 @@
-#include "processor/processor.h"
+#include "model/parametermodel.h"
 
 #include "state/programstore.h"
 #include "state/sounds.h"
-#include "state/statereader.h"
-#include "state/statewriter.h"
 
 // The host state: text lines ended by line feeds, then one zero byte (the layout statereader describes). A load
 // never glides: the parameters jump to the stored program. A state that does not read changes nothing.
 
-void TWNDLAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+statereader::snapshot parametermodel::snapshot() const
 {
     statereader::snapshot state;
     state.current = programindex.load();
@@ -16,21 +14,14 @@ void TWNDLAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.oversampling = switches.oversamplingon;
     for (size_t p = 0; p < programs.size(); ++p)
         state.programs[p] = programstore::copyof (programs[p]);
-    juce::MemoryOutputStream stream (destData, false);
-    stream.writeString (statewriter::text (state));
+    return state;
 }
 
-void TWNDLAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    // JUCE's formats have no way to hear of a failure; the plug-in stays as it was.
-    loadstate (data, sizeInBytes);
-}
-
-bool TWNDLAudioProcessor::loadstate (const void* data, int size)
+bool parametermodel::load (const void* data, int size)
 {
     const auto state = statereader::textof (data, size);
     const auto fail = [this] (const juce::String& what) {
-        debug (what.isEmpty() ? juce::String ("Error loading saved data") : "Error loading saved data: " + what);
+        owner.log (what.isEmpty() ? juce::String ("Error loading saved data") : "Error loading saved data: " + what);
         return false;
     };
 
@@ -41,44 +32,43 @@ bool TWNDLAudioProcessor::loadstate (const void* data, int size)
         const int index = sounds::find (key);
         if (index < 0)
             return fail ("no built-in sound " + key);
-        started = true;
         return loadsound (index);
     }
 
-    std::array<pluginpreset, statereader::programcount> current;
+    std::array<pluginpreset, statereader::programcount> stored;
     for (size_t p = 0; p < programs.size(); ++p)
-        current[p] = programstore::copyof (programs[p]);
+        stored[p] = programstore::copyof (programs[p]);
     juce::String failure;
-    const auto snapshot = statereader::read (state, current, failure);
-    if (! snapshot)
+    const auto read = statereader::read (state, stored, failure);
+    if (! read)
         return fail (failure);
 
-    started = true;
     endglide();
     // A randomize asked for before the state came, and not yet drawn, would overwrite the state it restores.
     randomizer.cancel();
     for (size_t p = 0; p < programs.size(); ++p)
     {
-        programs[p].name = snapshot->programs[p].name;
+        programs[p].name = read->programs[p].name;
         for (int i = 0; i < presetvaluecount; ++i)
-            programstore::set (programs[p], i, snapshot->programs[p].values[(size_t) i]);
+            programstore::set (programs[p], i, read->programs[p].values[(size_t) i]);
     }
-    programindex = snapshot->current;
+    programindex = read->current;
 
-    // Bring the parameters and the engine in line with the current program.
+    // Bring the parameters and the engine in line with the current program: each row's ramp takes the value the
+    // parameter now holds at once.
     const auto& program = programs[(size_t) programindex.load()];
     for (int i = 0; i < presetvaluecount; ++i)
     {
         const auto& rowinfo = parameterrows[(size_t) i];
-        setnormalized (i, rowinfo.normalize (programstore::get (program, i)));
-        snaprow (i, rowinfo.denormalize (parameterobjects[(size_t) i]->getValue()));
+        const float held = setnormalized (i, rowinfo.normalize (programstore::get (program, i)));
+        handover.postsnap (i, rowinfo.denormalize (held));
     }
 
-    setnormalized (holdindex, snapshot->hold);
-    switches.holdtarget = snapshot->hold;
-    snaphold();
-    setnormalized (oversamplingindex, snapshot->oversampling ? 1.0f : 0.0f);
+    setnormalized (hostparameters::hold, read->hold);
+    switches.holdtarget = read->hold;
+    handover.post (parameterhandover::holdsnap);
+    setnormalized (hostparameters::oversampling, read->oversampling ? 1.0f : 0.0f);
     // Whenever the host restores it, a session starts from its own values, not from a glide out of the last ones.
-    landall();
+    handover.post (parameterhandover::landing);
     return true;
 }

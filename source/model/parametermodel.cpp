@@ -1,34 +1,37 @@
-#include "processor/processor.h"
+#include "model/parametermodel.h"
 
+#include "engine/delayengine.h"
 #include "state/programstore.h"
+#include "state/randomize.h"
 
 #include <cmath>
 
-void TWNDLAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+// A value's way in: routed to the switches or a row's target, kept in the current program, and handed to the
+// engine at the start of the next block.
+
+parametermodel::parametermodel (host& h, const std::array<float, parametercount>& initial) : owner (h)
 {
-    route (hostparameters::indexof (parameterID), newValue);
+    for (size_t i = 0; i < programs.size(); ++i)
+        programs[i].name = "Program " + juce::String ((int) i + 1);
+    for (size_t i = 0; i < initial.size(); ++i)
+        routed[i] = initial[i];
+    for (int i = 0; i < presetvaluecount; ++i)
+        handover.seed (i, initial[(size_t) i]);
+    switches.holdtarget = initial[hostparameters::hold] > 0.5f ? 1.0f : 0.0f;
+    switches.oversamplingon = initial[hostparameters::oversampling] > 0.5f;
 }
 
-void TWNDLAudioProcessor::sethostvalue (int index, float normalized) noexcept
-{
-    if (index < 0 || index >= parametercount)
-        return;
-    auto* parameter = parameterobjects[(size_t) index];
-    parameter->setValue (normalized);
-    route (index, parameter->convertFrom0to1 (parameter->getValue()));
-}
-
-void TWNDLAudioProcessor::route (int index, float newValue)
+void parametermodel::set (int index, float newValue) noexcept
 {
     // A host that sends a non-number leaves everything as it was.
     if (index < 0 || index >= parametercount || ! std::isfinite (newValue))
         return;
-    if (index == oversamplingindex)
-        oversamplingchosen = true;
+    if (index == hostparameters::oversampling)
+        chosen = true;
     if (routed[(size_t) index].exchange (newValue) == newValue)
         return;
 
-    if (index == holdindex)
+    if (index == hostparameters::hold)
     {
         // Switching hold on twice must not restart its ramp.
         const float h = newValue > 0.5f ? 1.0f : 0.0f;
@@ -39,14 +42,14 @@ void TWNDLAudioProcessor::route (int index, float newValue)
         return;
     }
 
-    if (index == oversamplingindex)
+    if (index == hostparameters::oversampling)
     {
         switches.oversamplingon = newValue > 0.5f;
         handover.post (parameterhandover::oversampling);
         return;
     }
 
-    if (index == randomizeindex)
+    if (index == hostparameters::randomize)
     {
         // Eleven notifying parameter changes: never on the audio thread, where host automation would run them.
         if (newValue > 0.5f)
@@ -64,7 +67,37 @@ void TWNDLAudioProcessor::route (int index, float newValue)
         programstore::set (programs[(size_t) programindex.load()], index, newValue);
 }
 
-void TWNDLAudioProcessor::takeparameterchanges (bool atonce)
+float parametermodel::setnormalized (int index, float normalized)
+{
+    return owner.publish (index, juce::jlimit (0.0f, 1.0f, normalized));
+}
+
+bool parametermodel::modulatable (int index) const noexcept
+{
+    return index >= 0 && index < presetvaluecount && parameterrows[(size_t) index].valuekind == continuous;
+}
+
+void parametermodel::sethostmodulation (int index, double amount) noexcept
+{
+    if (! modulatable (index) || ! std::isfinite (amount))
+        return;
+    // The host's amount is in the parameter's own units, the rows' ranges are linear.
+    const auto& r = parameterrows[(size_t) index];
+    const float offset = (float) juce::jlimit (-1.0, 1.0, amount / (double) (r.rangemax - r.rangemin));
+    if (modulation[(size_t) index].exchange (offset) != offset)
+        handover.retake (index);
+}
+
+float parametermodel::modulated (int row, float real) const noexcept
+{
+    const float offset = modulation[(size_t) row].load (std::memory_order_relaxed);
+    if (offset == 0.0f)
+        return real;
+    const auto& r = parameterrows[(size_t) row];
+    return r.denormalize (juce::jlimit (0.0f, 1.0f, r.normalize (real) + offset));
+}
+
+void parametermodel::take (delayengine& engine, bool atonce) noexcept
 {
     const auto flags = handover.take();
     if (flags == 0)
@@ -95,4 +128,14 @@ void TWNDLAudioProcessor::takeparameterchanges (bool atonce)
 
     if (parameterhandover::has (flags, parameterhandover::oversampling))
         engine.setoversampling (switches.oversamplingon);
+}
+
+void parametermodel::randomize()
+{
+    if (! owner.running())
+        return;
+    const auto setting = ::randomize (rng);
+    for (int r = 0; r < presetvaluecount; ++r)
+        if (const auto value = setting[(size_t) r])
+            setnormalized (r, *value);
 }

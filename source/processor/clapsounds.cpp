@@ -21,5 +21,5 @@ bool clapadapter::loadfactorypreset (juce::AudioProcessor& processor, const std:
     auto* twndl = dynamic_cast<TWNDLAudioProcessor*> (&processor);
     const int index = sounds::find (juce::String (key));
     return twndl != nullptr && index >= 0 && sounds::library()[(size_t) index].key == juce::String (key)
-           && twndl->loadsound (index);
+           && twndl->model.loadsound (index);
 }
