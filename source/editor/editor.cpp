@@ -76,16 +76,11 @@ TWNDLAudioProcessorEditor::TWNDLAudioProcessorEditor (TWNDLAudioProcessor& owner
 
     oversamplingstate = owner.model.switches.oversamplingon.load();
     holdstate = owner.model.switches.holdtarget.load() > 0.5f;
-    for (int i = 0; i < count && i < presetvaluecount; ++i)
+    if (count > row::sync)
     {
-        const juce::String id = parameterrows[(size_t) i].id;
-        const float v = program.values[(size_t) i];
-        if (id == "pingpostfeedback")
-            postfeedbackstate = v > 0.5f;
-        else if (id == "time")
-            timevalue = v;
-        else if (id == "sync")
-            syncmode = (int) v;
+        postfeedbackstate = program.values[row::pingpostfeedback] > 0.5f;
+        timevalue = program.values[row::time];
+        syncmode = (int) program.values[row::sync];
     }
     recalclabels();
 
@@ -109,9 +104,10 @@ TWNDLAudioProcessorEditor::~TWNDLAudioProcessorEditor()
     shutdown();
 }
 
-juce::RangedAudioParameter& TWNDLAudioProcessorEditor::parameter (const juce::String& id) const
+juce::RangedAudioParameter& TWNDLAudioProcessorEditor::parameter (int index) const
 {
-    auto* p = audioprocessor.paramtree.getParameter (id);
+    // The processor's parameters are in host order.
+    auto* p = dynamic_cast<juce::RangedAudioParameter*> (audioprocessor.getParameters()[index]);
     jassert (p != nullptr);
     return *p;
 }
@@ -129,34 +125,30 @@ void TWNDLAudioProcessorEditor::paint (juce::Graphics&)
 
 void TWNDLAudioProcessorEditor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (parameterID == "oversampling")
-        oversamplingstate = newValue > 0.5f;
-    else if (parameterID == "hold")
-        holdstate = newValue > 0.5f;
-    else if (parameterID == "pingpostfeedback")
-        postfeedbackstate = newValue > 0.5f;
-    else if (parameterID == "sync")
+    switch (const int index = hostparameters::indexof (parameterID))
     {
-        syncmode = (int) newValue;
-        recalclabels();
-    }
-    else if (parameterID == "time")
-    {
-        timevalue = newValue;
-        recalclabels();
-    }
-    else
-    {
-        for (int i = 0; i < knobcount; ++i)
-        {
-            auto& k = knobs[(size_t) i];
-            if (k.id != parameterID)
-                continue;
-            k.value = (newValue - k.rangemin) / (k.rangemax - k.rangemin);
-            if (parameterID == "pitch")
-                recalclabels();
+        case hostparameters::oversampling: oversamplingstate = newValue > 0.5f; break;
+        case hostparameters::hold: holdstate = newValue > 0.5f; break;
+        case row::pingpostfeedback: postfeedbackstate = newValue > 0.5f; break;
+        case row::sync:
+            syncmode = (int) newValue;
+            recalclabels();
             break;
-        }
+        case row::time:
+            timevalue = newValue;
+            recalclabels();
+            break;
+        default:
+            for (int i = 0; i < knobcount; ++i)
+            {
+                auto& k = knobs[(size_t) i];
+                if (index < 0 || k.paramindex != index)
+                    continue;
+                k.value = (newValue - k.rangemin) / (k.rangemax - k.rangemin);
+                if (index == row::pitch)
+                    recalclabels();
+                break;
+            }
     }
 }
 

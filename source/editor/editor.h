@@ -141,12 +141,12 @@ private:
     void forgetbuffers();
 
     void listen (const juce::String& id);
-    juce::RangedAudioParameter& parameter (const juce::String& id) const;
+    juce::RangedAudioParameter& parameter (int index) const;
     // Ends the running knob drag: its undo step, the host's gesture and the hidden pointer, put back where it was
     // pressed when `putback`.
     void enddrag (juce::MouseInputSource source, bool putback);
     // Sets a switch from its mirror and names the undo step by the new state.
-    void toggle (std::atomic<bool>& mirror, const char* id, const char* on, const char* off);
+    void toggle (std::atomic<bool>& mirror, int index, const char* on, const char* off);
     // Help text of the hot areas, for the menu's foot.
     static juce::String areahelp (int code);
 

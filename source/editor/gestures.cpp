@@ -80,10 +80,10 @@ void TWNDLAudioProcessorEditor::mouseExit (const juce::MouseEvent&)
     hover = nothing;
 }
 
-void TWNDLAudioProcessorEditor::toggle (std::atomic<bool>& mirror, const char* id, const char* on, const char* off)
+void TWNDLAudioProcessorEditor::toggle (std::atomic<bool>& mirror, int index, const char* on, const char* off)
 {
     mirror = ! mirror.load();
-    parameter (id).setValueNotifyingHost (mirror.load() ? 1.0f : 0.0f);
+    parameter (index).setValueNotifyingHost (mirror.load() ? 1.0f : 0.0f);
     audioprocessor.end_transaction (mirror.load() ? on : off);
 }
 
@@ -124,7 +124,7 @@ void TWNDLAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         dragstart = k.value.load();
         dragslack = 0.0f;
         audioprocessor.begin_transaction();
-        parameter (k.id).beginChangeGesture();
+        parameter (k.paramindex).beginChangeGesture();
         audioprocessor.model.fixrow (k.paramindex);
         pressposition = e.getScreenPosition();
         e.source.enableUnboundedMouseMovement (true);
@@ -134,9 +134,9 @@ void TWNDLAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 
     switch (held)
     {
-        case hold: toggle (holdstate, "hold", "Hold", "Unhold"); break;
-        case quality: toggle (oversamplingstate, "oversampling", "Turned oversampling on", "Turned oversampling off"); break;
-        case pingpongmode: toggle (postfeedbackstate, "pingpostfeedback", "Pingpong post feedback", "Pingpong pre feedback"); break;
+        case hold: toggle (holdstate, hostparameters::hold, "Hold", "Unhold"); break;
+        case quality: toggle (oversamplingstate, hostparameters::oversampling, "Turned oversampling on", "Turned oversampling off"); break;
+        case pingpongmode: toggle (postfeedbackstate, row::pingpostfeedback, "Pingpong post feedback", "Pingpong pre feedback"); break;
         default: break; // the logo acts on the release
     }
 }
@@ -173,17 +173,17 @@ void TWNDLAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
     const bool ctrl = e.mods.isCtrlDown();
 
     if (index == pitchknob && ! ctrl)
-        parameter ("pitch").setValueNotifyingHost (roundhalfaway (48.0f * u) / 48.0f);
-    else if (k.id == "time" && ctrl)
-        parameter ("sync").setValueNotifyingHost ((1.0f + 15.0f * std::max (u, 0.0f)) / 16.0f);
-    else if (k.id == "time")
+        parameter (row::pitch).setValueNotifyingHost (roundhalfaway (48.0f * u) / 48.0f);
+    else if (k.paramindex == row::time && ctrl)
+        parameter (row::sync).setValueNotifyingHost ((1.0f + 15.0f * std::max (u, 0.0f)) / 16.0f);
+    else if (k.paramindex == row::time)
     {
         if (syncmode.load() > 0)
-            parameter ("sync").setValueNotifyingHost (0.0f);
-        parameter ("time").setValueNotifyingHost (u);
+            parameter (row::sync).setValueNotifyingHost (0.0f);
+        parameter (row::time).setValueNotifyingHost (u);
     }
     else
-        parameter (k.id).setValueNotifyingHost (u);
+        parameter (k.paramindex).setValueNotifyingHost (u);
 
     // The value may overshoot an end by 0.1 and then stays there; beyond that the slack follows, so that turning
     // back leaves the end after at most 0.1 of travel.
@@ -195,7 +195,7 @@ void TWNDLAudioProcessorEditor::enddrag (juce::MouseInputSource source, bool put
     dragging = false;
     const auto& k = knobs[(size_t) held];
     audioprocessor.end_transaction ((k.value.load() - dragstart >= 0.0f ? "Increased " : "Decreased ") + k.name);
-    parameter (k.id).endChangeGesture();
+    parameter (k.paramindex).endChangeGesture();
     source.enableUnboundedMouseMovement (false);
     if (putback)
         juce::Desktop::setMousePosition (pressposition);
@@ -230,9 +230,9 @@ void TWNDLAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent&)
     if (index < 1)
         return;
     const auto& k = knobs[(size_t) index];
-    parameter (k.id).setValueNotifyingHost (k.resetvalue);
-    if (k.id == "time")
-        parameter ("sync").setValueNotifyingHost (0.0f);
+    parameter (k.paramindex).setValueNotifyingHost (k.resetvalue);
+    if (k.paramindex == row::time)
+        parameter (row::sync).setValueNotifyingHost (0.0f);
     audioprocessor.end_transaction ("Reset " + k.name);
 }
 
@@ -246,11 +246,11 @@ void TWNDLAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, const
     {
         // One semitone per wheel event, whatever its size.
         const float v = knobs[(size_t) index].value.load();
-        parameter ("pitch").setValueNotifyingHost (roundhalfaway (48.0f * v + (w > 0.0f ? 1.0f : -1.0f)) / 48.0f);
+        parameter (row::pitch).setValueNotifyingHost (roundhalfaway (48.0f * v + (w > 0.0f ? 1.0f : -1.0f)) / 48.0f);
         return;
     }
     if (index < 1)
         return;
     const auto& k = knobs[(size_t) index];
-    parameter (k.id).setValueNotifyingHost (k.value.load() + w * (finekeys (e.mods) ? 0.03f : 0.2f));
+    parameter (k.paramindex).setValueNotifyingHost (k.value.load() + w * (finekeys (e.mods) ? 0.03f : 0.2f));
 }
