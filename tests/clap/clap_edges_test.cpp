@@ -2,6 +2,7 @@
 // values that are not numbers, impossible sample rates, settings made before activation, a host that flushes late,
 // a reset after loud echoes, damaged states, and an entry initialised on another thread.
 #include "clapfixture.h"
+#include "../state/damagedstates.h"
 
 #include <gtest/gtest.h>
 
@@ -337,26 +338,9 @@ TEST_F (edges, a_damaged_state_is_refused_and_changes_nothing)
         ASSERT_TRUE (q->save (now));
         EXPECT_EQ (now, before) << what;
     };
-    // Every cut of the block short of its last byte (the zero that ends it).
-    for (size_t n = 1; n + 1 < valid.size(); ++n)
-    {
-        ASSERT_FALSE (q->load (std::vector<uint8_t> (valid.begin(), valid.begin() + (long) n))) << "cut at " << n;
-    }
-    unchanged ("after every cut");
-    // A value that is no number, a program that does not exist, a sound nobody knows, text that is no state.
-    const std::string text (valid.begin(), valid.end());
-    const auto replaced = [&] (size_t line, const std::string& with) {
-        size_t start = 0;
-        for (size_t l = 0; l < line; ++l)
-            start = text.find ('\n', start) + 1;
-        return text.substr (0, start) + with + text.substr (text.find ('\n', start));
-    };
-    for (const std::string bad : { replaced (1, "20"), replaced (9, "nan"), replaced (2, "inf"), std::string ("garbage"),
-                                   std::string ("TWNDL sound no-such-sound\n") })
-    {
-        EXPECT_FALSE (q->load (std::vector<uint8_t> (bad.begin(), bad.end()))) << bad.substr (0, 40);
-        unchanged (bad.substr (0, 40).c_str());
-    }
+    for (const auto& bad : damagedstates (std::string (valid.begin(), valid.end())))
+        ASSERT_FALSE (q->load (std::vector<uint8_t> (bad.bytes.begin(), bad.bytes.end()))) << bad.what;
+    unchanged ("after every damaged state");
     ASSERT_TRUE (q->load (std::vector<uint8_t> (valid.begin(), valid.end() - 1))) << "only the final zero missing";
     std::vector<uint8_t> loaded;
     ASSERT_TRUE (q->save (loaded));

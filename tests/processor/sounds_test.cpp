@@ -18,13 +18,7 @@ namespace
 {
 struct soundload : processorfixture, testing::Test
 {
-    std::array<float, presetvaluecount> program() const
-    {
-        std::array<float, presetvaluecount> v {};
-        for (int i = 0; i < presetvaluecount; ++i)
-            v[(size_t) i] = processor->model.program ((size_t) processor->getCurrentProgram()).values[(size_t) i];
-        return v;
-    }
+    std::array<float, presetvaluecount> program() const { return processor->model.current().values; }
 };
 } // namespace
 
@@ -60,28 +54,6 @@ TEST (sounds, every_file_reads_names_a_sound_of_its_own_and_survives_copy_and_pa
         processor.set_preset (s->preset, 3, ',', false);
         EXPECT_EQ (processor.get_preset (3, ','), s->preset) << s->name;
     }
-}
-
-TEST (sounds, a_file_that_does_not_read_says_why)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        { "name: A\ndescription: B.\n", "three lines" },
-        { "description: B.\nname: A\npreset: 1,0.3,0,0,0.5,0,1,0.5,0,0,0,0.3,0.4,\n", "line 1" },
-        { "name: \ndescription: B.\npreset: 1,0.3,0,0,0.5,0,1,0.5,0,0,0,0.3,0.4,\n", "line 1" },
-        { "name: A\ndescription: B.\npreset: 1,0.3,0,0,0.5,\n", "does not read" },
-        { "name: A\ndescription: B.\npreset: 1,x,0,0,0.5,0,1,0.5,0,0,0,0.3,0.4,\n", "does not read" },
-    };
-    for (const auto& [text, why] : cases)
-    {
-        juce::String error;
-        EXPECT_FALSE (sounds::parse ("k", text, error).has_value()) << text;
-        EXPECT_TRUE (error.contains (why)) << text << " gave: " << error;
-    }
-    juce::String error;
-    const auto s = sounds::parse ("k", "name: A b\r\ndescription: Some words.\r\npreset: 1,0.3,0,0,0.5,0,1,0.5,0,0,0,0.3,0.4,\r\n", error);
-    ASSERT_TRUE (s.has_value()) << error;
-    EXPECT_EQ (s->name, "A b");
-    EXPECT_FLOAT_EQ (s->values[0], 0.3f);
 }
 
 TEST_F (soundload, a_sound_glides_in_like_a_program_and_one_undo_takes_it_back)

@@ -1,6 +1,7 @@
 // The host's saved state: its exact layout, full and partial loads, the older layout, and hostile blocks.
 #include "state/textformat.h"
 #include "processor_fixture.h"
+#include "../state/damagedstates.h"
 
 #include <gtest/gtest.h>
 
@@ -162,37 +163,20 @@ TEST (state, a_damaged_block_is_refused_and_changes_nothing)
         EXPECT_FALSE (q.started) << what;
     };
 
-    // Every cut short of the whole text: a line missing, or the last one perhaps missing digits.
-    for (size_t n = 0; n < text.size(); ++n)
-        ASSERT_FALSE (q.loadstate (text.data(), (int) n)) << "cut at " << n;
-    unchanged ("cuts");
-    EXPECT_TRUE (lastlog (q).contains ("Error loading saved data: the state ends"));
-
-    const auto replaced = [&] (int line, const std::string& with) {
-        auto l = lines (full);
-        l.set (line, with);
-        return (l.joinIntoString ("\n") + "\n").toStdString();
-    };
-    std::string random (1024, ' ');
-    juce::Random r (7);
-    for (auto& c : random)
-        c = (char) r.nextInt (256);
-    const juce::String cut ("1\n3\n0\n1\n");
-    const auto utf16 = cut.toUTF16();
-    std::string wide = "\xff\xfe";
-    wide.append ((const char*) utf16.getAddress(), utf16.sizeInBytes() - 2);
-    for (const auto& bad : { replaced (1, "20"), replaced (1, "-1"), replaced (1, "x"), replaced (9, "nan"),
-                             replaced (200, "inf"), replaced (263, "1e39"), replaced (0, "2"), replaced (0, "1000"),
-                             text + "Program 21\n0.5\n", random, wide, std::string ("TWNDL sound nothing-like-it\n") })
+    for (const auto& bad : damagedstates (std::string ((const char*) full.getData(), full.getSize())))
     {
-        EXPECT_FALSE (q.loadstate (bad.data(), (int) bad.size())) << bad.substr (0, 30);
-        unchanged (bad.substr (0, 30));
+        ASSERT_FALSE (q.loadstate (bad.bytes.data(), (int) bad.bytes.size())) << bad.what;
+        unchanged (bad.what);
     }
     EXPECT_FALSE (q.loadstate (nullptr, 0));
     unchanged ("nothing");
 
+    // A state cut short says so.
+    ASSERT_FALSE (q.loadstate (text.data(), (int) text.size() / 2));
+    EXPECT_TRUE (lastlog (q).contains ("Error loading saved data: the state ends"));
+
     // A later version is named as such in the log.
-    const auto later = replaced (0, "2");
+    const auto later = "2" + text.substr (1);
     ASSERT_FALSE (q.loadstate (later.data(), (int) later.size()));
     EXPECT_TRUE (lastlog (q).contains ("later version")) << lastlog (q);
 
