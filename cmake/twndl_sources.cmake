@@ -1,11 +1,11 @@
 # The delay engine: plain classes that need no plug-in shell, so its tests and benchmarks build without one.
 set(TWNDL_ENGINE_SOURCES
     source/engine/delayengine.cpp
-    source/engine/delaytimes.cpp
-    source/engine/feedbacktap.cpp
-    source/engine/condition.cpp
-    source/engine/shiftloop.cpp
-    source/engine/lowpassfilter.cpp
+    source/engine/timestage.cpp
+    source/engine/tapstage.cpp
+    source/engine/conditionstage.cpp
+    source/engine/shiftstage.cpp
+    source/engine/lowpassstage.cpp
     source/engine/outputstage.cpp
     source/engine/reversed.cpp
     source/engine/oversampler.cpp

@@ -1,7 +1,5 @@
 #include "engine/delayengine.h"
 
-#include "engine/pingpong.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -44,32 +42,18 @@ bool delayengine::prepare (int rate, int channels, int longestblock, bool oversa
     // everything the chunk writes, whatever the block size and rate.
     maxchunk = std::min (longestblock, delaytime::nearest (samplerate));
 
-    timebuffer.setSize (channelcount, maxchunk, false, false, false);
-    shared.resize (maxchunk);
-
-    lowpassstate.assign ((size_t) channelcount, 0.0);
-    lowpassahead.assign ((size_t) channelcount, 0.0);
-    dcblocked.setSize (channelcount, maxchunk, false, false, false);
+    times.prepare (samplerate, channelcount, maxchunk);
+    compensation.prepare (samplerate);
+    tap.prepare (samplerate, channelcount, maxchunk);
+    conditioner.prepare (factor * samplerate, channelcount, maxchunk);
+    shifter.prepare (samplerate, oversamplingactive, channelcount, maxchunk, live[row::pitch]);
+    filter.prepare (samplerate, channelcount, maxchunk);
     subsonicstage.prepare (samplerate, channelcount);
-    channelposition.resize ((size_t) channelcount);
-    for (int ch = 0; ch < channelcount; ++ch)
-        channelposition[(size_t) ch] = pingpong::position (ch, channelcount);
-    lastscaled.assign ((size_t) channelcount, std::nan (""));
-    lasttarget.assign ((size_t) channelcount, 0.0);
-    reversecounter.assign ((size_t) channelcount, 0);
-
-    // The shifter is tuned to the pitch it is made with; a block that brings another one retunes it.
-    pitch.configure (samplerate, oversamplingactive, channelcount, maxchunk, live[row::pitch]);
-    lastpitch = live[row::pitch];
+    output.prepare (samplerate, channelcount, maxchunk);
 
     delay.resize (channelcount, delayline::lengthfor (samplerate, maxchunk));
-    lfo.prepare (maxchunk);
-
     feedbackbuffer.setSize (channelcount, maxchunk, false, false, false);
-    fadecopy.setSize (channelcount, 2 * maxchunk, false, false, false);
     channelpointers.assign ((size_t) channelcount, nullptr);
-
-    dcfilter.init (factor * samplerate, channelcount);
     oversampler.prepare (channelcount, maxchunk);
 
     clear();
@@ -79,49 +63,20 @@ bool delayengine::prepare (int rate, int channels, int longestblock, bool oversa
     return true;
 }
 
-void delayengine::chunkwork::resize (int n)
-{
-    for (auto* v : { &glide, &backoffset, &backvalue })
-        v->assign ((size_t) n, 0.0);
-    for (auto* v : { &where, &tap, &backwhere, &backtap, &fadewhere, &fadetap })
-        v->assign ((size_t) n, 0.0f);
-    fades.assign ((size_t) n, 0);
-    for (auto* v : { &time, &amount, &reverseknob, &wetknob, &lowpassknob })
-        v->assign ((size_t) n, 0.0f);
-    for (auto* v : { &base, &depth, &offset, &latency, &reverse, &reversegain, &forwardgain, &wetgain, &drygain, &pole })
-        v->assign ((size_t) n, 0.0);
-    for (auto* v : { &pingpong, &post, &feedback, &hold })
-        v->assign ((size_t) n, 0.0f);
-    chew.assign (2 * (size_t) n, 0.0f); // at the work rate
-    chewdeadzone.assign (2 * (size_t) n, 0.0);
-    chewexponent.assign (2 * (size_t) n, 0.0);
-}
-
 void delayengine::clear()
 {
-    const int factor = oversamplingfactor();
-    timedamp.reset (0.0, 1.0, samplerate, channelcount);
-    postdamp.reset (0.0, 0.3, samplerate, channelcount);
-    moddamp.reset (0.0, 0.5, samplerate, 1);
-    limiterdamp.reset (1.0, 0.1, factor * samplerate, channelcount);
-    latencydamp.reset (0.0, 0.01, samplerate, 2);
-
-    std::fill (lowpassstate.begin(), lowpassstate.end(), 0.0);
+    times.reset();
+    output.reset();
+    conditioner.reset (oversamplingfactor() * samplerate);
+    compensation.reset();
+    filter.reset();
     subsonicstage.clear();
-    std::fill (lastscaled.begin(), lastscaled.end(), std::nan (""));
-    std::fill (lasttarget.begin(), lasttarget.end(), 0.0);
-    std::fill (reversecounter.begin(), reversecounter.end(), 0);
+    shifter.reset();
     firstblock = true;
-    lastreverse = lastwet = -1.0;
-    loopfade = 0;
-    dip = {};
 
     delay.delaybuffer.clear();
     feedbackbuffer.clear();
-    std::fill (dcfilter.lastinput.begin(), dcfilter.lastinput.end(), 0.0);
-    std::fill (dcfilter.lastoutput.begin(), dcfilter.lastoutput.end(), 0.0);
     oversampler.reset();
-    pitch.clear();
 }
 
 void delayengine::settarget (int r, float value, bool atonce)
@@ -175,68 +130,13 @@ void delayengine::setoversampling (bool on)
     const int factor = oversamplingfactor();
 
     ramps.rows[row::chew].reset ((double) factor * samplerate, parameterrows[row::chew].ramptime);
-    limiterdamp.samplerate = factor * samplerate;
-    limiterattack = functions::dampendvalue::springfor (0.01, limiterdamp.samplerate);
-    limiterrelease = functions::dampendvalue::springfor (0.1, limiterdamp.samplerate);
-    dcfilter.init (factor * samplerate, channelcount);
-
-    pitch.select (on);
+    conditioner.setrate (factor * samplerate);
+    shifter.select (on);
 }
 
 void delayengine::syncreverse()
 {
-    if (reversecounter.size() < 2)
-        return;
-    const size_t source = live[row::pingpong] > 0.0f ? 0 : reversecounter.size() - 1;
-    std::fill (reversecounter.begin(), reversecounter.end(), reversecounter[source]);
-}
-
-double delayengine::bypasschange (float p, bool& bypass)
-{
-    // The pitch has no ramp: it changes only between blocks, so the block's one retune happens here, before its
-    // first chunk, and the latency estimate is the new pitch's. A pitch back at 0 bypasses the shifter in the same
-    // block: audio sent into a shifter that is about to be emptied would never come out.
-    bypass = p <= 0.005f && p >= -0.005f;
-    if (p != lastpitch)
-    {
-        lastpitch = p;
-        // Going into bypass, the shifter fades out as it is.
-        if (! bypass)
-            pitch.retune (lastpitch);
-    }
-    // The loop's processing delays the repeats: the shifter, and the oversampler's filters up and down. Both taps
-    // read that much closer, so the repeats keep the set time.
-    const double latencytarget = (bypass ? 0.0 : pitch.latency()) + (oversamplingactive ? oversampler.latency() : 0);
-    if (bypass != pitchbypassed && ! firstblock)
-    {
-        // The loop crossfades between the shifted and the plain signal (shiftloop). Going into bypass, the shifter
-        // lets go of what it held once that fade is done (at once if it has only given silence so far): it would
-        // otherwise come back when the pitch leaves 0 again, however long ago it was played. Leaving bypass, it
-        // starts afresh, also in the middle of that fade.
-        if (bypass)
-        {
-            loopfade = pitch.sounding() ? pitch.fadelength() : 0;
-            if (loopfade == 0)
-                pitch.clear();
-        }
-        else
-        {
-            if (loopfade > 0)
-                pitch.clear();
-            loopfade = pitch.fadelength();
-        }
-        // The compensation jumps; both taps dip out and back in around the jump, so that neither reads across it.
-        for (size_t lane = 0; lane < 2; ++lane)
-        {
-            dipheld[lane] = latencydamp.position[lane];
-            dip[lane] = 2 * diphalf();
-        }
-        latencydamp.position[0] = latencytarget;
-        latencydamp.position[1] = latencytarget;
-    }
-    // After a reset everything starts afresh, the shifter too: nothing to fade from.
-    pitchbypassed = bypass;
-    return latencytarget;
+    output.syncreverse (live[row::pingpong]);
 }
 
 delayengine::readouts delayengine::process (float* const* io, int samples, double tempo, levelmeter meter)
@@ -246,26 +146,27 @@ delayengine::readouts delayengine::process (float* const* io, int samples, doubl
     if (! engineready || samples < 1)
         return out;
 
+    // (a.) The block's one retune, before its first chunk, and the latency both taps compensate.
     const float p = live[row::pitch];
     bool bypass = true;
-    const double latencytarget = bypasschange (p, bypass);
+    const double latencytarget
+        = shifter.settle (p, firstblock, oversamplingactive ? oversampler.latency() : 0, compensation, bypass);
 
-    lastoffset = 0.0;
-    lastdepth = 0.0;
-    blockbpm = live[row::sync] > 0.0f ? tempo : 0.0;
+    const double blockbpm = live[row::sync] > 0.0f ? tempo : 0.0;
     for (int start = 0, n; (n = std::min (samples - start, maxchunk)) >= 1; start += n)
     {
-        // (a. The retune came before the first chunk.) b, c. Delay times, then the loop input from the feedback tap.
-        delaytimes (n);
-        feedbacktap (io, start, n, latencytarget);
+        // b, c. Delay times, then the loop input from the feedback tap.
+        times.process (ramps, live, firstblock, blockbpm, n);
+        float* const* loop = feedbackbuffer.getArrayOfWritePointers();
+        tap.process (io, start, n, ramps, live, times.times(), delay, compensation, latencytarget, firstblock, loop);
 
         // d. The work block: the loop input, at twice the rate while oversampling.
         const bool over = oversamplingactive;
         const bool highrate = samplerate > 96000;
-        float* const* loop = feedbackbuffer.getArrayOfWritePointers();
+        phasor* turning = times.turning();
         // While oversampling, the DC blocker rides along in the upsampler's loop, and below 96 kHz the lowpass in
         // the downsampler's: the same arithmetic, but their recursions overlap the filters'.
-        const halfbandoversampler::dcblocker dc { dcfilter.coefficient, dcfilter.lastinput.data(), dcfilter.lastoutput.data() };
+        const auto dc = conditioner.dcblocker();
         if (over)
             oversampler.up (loop, n, sharedloops ? &dc : nullptr, sharedloops ? turning : nullptr);
         const int worklength = over ? 2 * n : n;
@@ -274,10 +175,11 @@ delayengine::readouts delayengine::process (float* const* io, int samples, doubl
 
         // e. DC blocker, limiter, clip and chew, at the work rate. Where the lowpass follows at once (no
         // oversampling, the shifter idle), its poles come first, so that it can run in the same loop.
-        const bool lowpassnext = sharedloops && ! over && bypass && loopfade == 0;
-        bool lowpassing = lowpassnext && lowpasspoles (n);
-        const bool lowpassdone = condition (channelpointers.data(), worklength, over && sharedloops,
-                                            lowpassing ? shared.pole.data() : nullptr);
+        const bool lowpassnext = sharedloops && ! over && bypass && ! shifter.fading();
+        bool lowpassing = lowpassnext && filter.poles (ramps, live, n);
+        const bool lowpassdone = conditioner.process (channelpointers.data(), worklength, over && sharedloops, ramps,
+                                                      live, turning, lowpassing ? filter.chunkpoles() : nullptr,
+                                                      filter.memory());
 
         // f. Above 96 kHz the shifter runs at the host rate: come down before it.
         if (over && highrate)
@@ -288,45 +190,36 @@ delayengine::readouts delayengine::process (float* const* io, int samples, doubl
         }
 
         // g. Pitch.
-        if (! bypass || loopfade > 0)
-            shiftloop (channelpointers.data(), highrate ? n : (over ? worklength : n), bypass);
+        if (shifter.running (bypass))
+            shifter.process (channelpointers.data(), highrate ? n : (over ? worklength : n), bypass);
 
         // h. Otherwise come down after it, and i. lowpass at the host rate.
         if (! lowpassnext)
-            lowpassing = lowpasspoles (n);
+            lowpassing = filter.poles (ramps, live, n);
         if (over && ! highrate)
         {
-            const halfbandoversampler::lowpassing poles { shared.pole.data(), lowpassstate.data() };
+            const halfbandoversampler::lowpassing poles { filter.chunkpoles(), filter.memory() };
             oversampler.down (loop, n, lowpassing && sharedloops ? &poles : nullptr);
         }
         if (lowpassing && ! lowpassdone && ! (over && ! highrate && sharedloops))
-            lowpassfilter (n);
+            filter.process (loop, n);
         // Below hearing kept out while the pitch goes down.
         if (p < -0.005f)
             for (int ch = 0; ch < channelcount; ++ch)
-                subsonicstage.run (feedbackbuffer.getWritePointer (ch), n, ch);
+                subsonicstage.run (loop[ch], n, ch);
         else
             subsonicstage.stop();
 
         // j. Output mix and the write into the delay line.
-        outputstage (io, start, n, latencytarget, out.level);
+        output.process (io, start, n, ramps, live, firstblock, times.times(), feedbackbuffer.getArrayOfReadPointers(),
+                        delay, compensation, latencytarget, out.level);
 
         // Only the first chunk after a reset snaps its glides.
         firstblock = false;
     }
 
-    out.modoffset = (float) lastoffset;
-    out.moddepth = (float) lastdepth;
-    out.glidedtime = glidedfrom();
+    out.modoffset = (float) times.offset();
+    out.moddepth = (float) times.depth();
+    out.glidedtime = times.glidedfrom();
     return out;
-}
-
-float delayengine::glidedfrom() const
-{
-    // Rounded up to a step of 1.5 ms, so that the tail a host hears of moves in steps, not with every sample.
-    double gliding = 0.0;
-    for (size_t c = 0; c < lasttarget.size(); ++c)
-        if (timedamp.position[c] > lasttarget[c] + 1e-6)
-            gliding = std::max (gliding, timedamp.position[c]);
-    return (float) (std::ceil (gliding * 4096.0) / 4096.0);
 }

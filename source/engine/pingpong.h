@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <vector>
+
 // Ping-pong shortens the delay of one side of the channel set: p > 0 the last channels, p < 0 the first, in
 // proportion to each channel's position across the set. PRE (q = 0) shortens the loop itself, POST (q = 1) only
 // the output tap; while q glides between them both act in part.
@@ -10,6 +13,15 @@ namespace pingpong
 inline double position (int channel, int channels)
 {
     return channels >= 2 ? (double) channel / (double) (channels - 1) : 0.0;
+}
+
+// Every channel's position, in channel order. Allocates.
+inline std::vector<double> positions (int channels)
+{
+    std::vector<double> all ((std::size_t) std::max (channels, 0));
+    for (int ch = 0; ch < channels; ++ch)
+        all[(std::size_t) ch] = position (ch, channels);
+    return all;
 }
 
 // Side weight of a channel at `position`: 0 on the untouched side, 1 on the fully shortened side.

@@ -1,5 +1,6 @@
-#include "engine/delayengine.h"
+#include "engine/outputstage.h"
 
+#include "engine/delaytime.h"
 #include "engine/stagemath.h"
 
 #include <cmath>
@@ -11,12 +12,11 @@ using namespace stagemath;
 // output bit for bit. The reversed reader runs backwards from the write position, so one that has just restarted
 // can reach what this chunk writes a moment before it reads; then nothing is kept and false is returned, for the
 // channel to go sample by sample (a chunk or two in every reverse period).
-TWNDL_WIDE_STAGE bool delayengine::reversedpasses (int ch, int n, float* out, double target, double& position, double& velocity)
+TWNDL_WIDE_STAGE bool outputstage::reversedpasses (int ch, int n, float* out, double target, double& position, double& velocity)
 {
-    auto& w = shared;
-    const double length = delay.length;
-    const int firstposition = delay.writeposition;
-    const float* times = timebuffer.getReadPointer (ch);
+    const double length = delay->length;
+    const int firstposition = delay->writeposition;
+    const float* times = chunktimes[ch];
     const double* reverse = w.reverse.data();
     int counter = reversecounter[(size_t) ch];
     double glideposition = position, glidevelocity = velocity;
@@ -58,17 +58,17 @@ TWNDL_WIDE_STAGE bool delayengine::reversedpasses (int ch, int n, float* out, do
         }
         else
             backwhere[k] = (float) base;
-        if (++writeposition >= delay.length)
+        if (++writeposition >= delay->length)
             writeposition = 0;
     }
 
-    float* line = delay.delaybuffer.getWritePointer (ch);
+    float* line = delay->delaybuffer.getWritePointer (ch);
     float* tap = w.tap.data();
     float* backtap = w.backtap.data();
     float* fadetap = w.fadetap.data();
-    delay.read (line, where, tap, n);
-    delay.read (line, backwhere, backtap, n);
-    delay.read (line, fadewhere, fadetap, fadecount);
+    delay->read (line, where, tap, n);
+    delay->read (line, backwhere, backtap, n);
+    delay->read (line, fadewhere, fadetap, fadecount);
 
     // What a read that was not needed gave counts as 0, selected without a branch so that the mix below runs
     // several samples per instruction.
@@ -90,7 +90,7 @@ TWNDL_WIDE_STAGE bool delayengine::reversedpasses (int ch, int n, float* out, do
     for (int k = 0; k < n; ++k)
         out[k] = outputmix (reversegains[k], reversed[k], forwardgains[k], (double) tap[k], wetgains[k], drygains[k],
                             out[k]);
-    delay.write (line, feedbackbuffer.getReadPointer (ch), n);
+    delay->write (line, chunkloop[ch], n);
 
     reversecounter[(size_t) ch] = counter;
     position = glideposition;
@@ -100,14 +100,14 @@ TWNDL_WIDE_STAGE bool delayengine::reversedpasses (int ch, int n, float* out, do
 
 // The reversed reading: a reader per channel that runs backwards through the newest part of the line, one delay
 // period at a time, with a short equal-power crossfade at each restart.
-double delayengine::reverseread (const float* line, int& counter, int writeposition, double t, double e)
+double outputstage::reverseread (const float* line, int& counter, int writeposition, double t, double e)
 {
     const double period = delaytime::samples (t, samplerate);
     const double offset = reversestep (counter, period, e);
-    const double base = (double) writeposition + delay.length;
-    double r = delay.read (line, (float) (base - offset));
+    const double base = (double) writeposition + delay->length;
+    double r = delay->read (line, (float) (base - offset));
     if (offset <= fadelength)
-        r = reversefade (r, delay.read (line, (float) (base - (period + offset))), offset);
+        r = reversefade (r, delay->read (line, (float) (base - (period + offset))), offset);
     return r;
 }
 

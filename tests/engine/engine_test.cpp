@@ -1,6 +1,7 @@
 // The engine on its own: how it cuts blocks, reads in passes, runs its reversed readers, and what it leaves for
 // the shell.
 #include "engine_fixture.h"
+#include "engine/reference.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST (engine, the_output_stage_in_passes_gives_what_it_gives_sample_by_sample)
                 in.setSample (ch, i, i < c.rate / 3 ? random.nextFloat() - 0.5f : 0.0f);
 
         enginefixture passes, reference;
-        reference.engine.outputpasses = false;
+        enginereference::samplebysample (reference.engine);
         for (auto* f : { &passes, &reference })
         {
             f->set (row::time, 0.0f);
@@ -174,7 +175,7 @@ TEST (engine, the_dc_blocker_and_the_lowpass_in_shared_loops_give_what_they_give
             }
 
         enginefixture shared, alone;
-        alone.engine.sharedloops = false;
+        enginereference::separateloops (alone.engine);
         for (auto* f : { &shared, &alone })
         {
             f->set (row::time, 0.05f);

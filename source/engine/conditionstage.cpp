@@ -1,6 +1,7 @@
-#include "engine/delayengine.h"
+#include "engine/conditionstage.h"
 
 #include "engine/conditioning.h"
+#include "engine/lowpass.h"
 #include "engine/stagemath.h"
 
 #include <algorithm>
@@ -8,31 +9,59 @@
 
 using namespace stagemath;
 
-// Stage 4: DC blocker (unless the oversampler ran it), limiter and clip, then chew, in place on the work block.
+void conditionstage::prepare (int workrate, int channels, int maxchunk)
+{
+    channelcount = channels;
+    dcfilter.init (workrate, channelcount);
+    dcblocked.setSize (channelcount, maxchunk, false, false, false);
+    lowpassahead.assign ((size_t) channelcount, 0.0);
+    // At the work rate.
+    amounts.assign (2 * (size_t) maxchunk, 0.0f);
+    deadzones.assign (2 * (size_t) maxchunk, 0.0);
+    exponents.assign (2 * (size_t) maxchunk, 0.0);
+}
+
+void conditionstage::reset (int workrate)
+{
+    limiterdamp.reset (1.0, 0.1, workrate, channelcount);
+    std::fill (dcfilter.lastinput.begin(), dcfilter.lastinput.end(), 0.0);
+    std::fill (dcfilter.lastoutput.begin(), dcfilter.lastoutput.end(), 0.0);
+}
+
+void conditionstage::setrate (int workrate)
+{
+    limiterdamp.samplerate = workrate;
+    limiterattack = functions::dampendvalue::springfor (0.01, limiterdamp.samplerate);
+    limiterrelease = functions::dampendvalue::springfor (0.1, limiterdamp.samplerate);
+    dcfilter.init (workrate, channelcount);
+}
+
+// DC blocker (unless the oversampler ran it), limiter and clip, then chew, in place on the work block.
 // The channels are independent: they run in pairs, whose recursions the processor overlaps, with their memories in
 // locals. Given the lowpass's poles (the lowpass comes next, at this rate), it may run the lowpass too, and says so.
-TWNDL_WIDE_STAGE bool delayengine::condition (float* const* block, int length, bool blocked, const double* poles)
+TWNDL_WIDE_STAGE bool conditionstage::process (float* const* block, int length, bool blocked, parameterramps& ramps,
+                                               std::array<float, presetvaluecount>& live, phasor* turning,
+                                               const double* poles, double* lowpassmemory)
 {
     auto& chewramp = ramps.rows[row::chew];
-    auto& w = shared;
     bool chewing = false;
     // A still ramp's first sample stands for the whole block.
-    const bool still = rampvalues (chewramp, live[row::chew], w.chew.data(), length);
+    const bool still = rampvalues (chewramp, live[row::chew], amounts.data(), length);
     for (int j = 0; j < (still ? 1 : length); ++j)
     {
-        const float c = w.chew[(size_t) j];
+        const float c = amounts[(size_t) j];
         if (c > 0.0f)
         {
             chewstage.setamount (c);
-            w.chewdeadzone[(size_t) j] = chewstage.deadzone();
-            w.chewexponent[(size_t) j] = chewstage.exponent();
+            deadzones[(size_t) j] = chewstage.deadzone();
+            exponents[(size_t) j] = chewstage.exponent();
             chewing = true;
         }
     }
     if (still && chewing)
     {
-        std::fill (w.chewdeadzone.begin(), w.chewdeadzone.begin() + length, w.chewdeadzone[0]);
-        std::fill (w.chewexponent.begin(), w.chewexponent.begin() + length, w.chewexponent[0]);
+        std::fill (deadzones.begin(), deadzones.begin() + length, deadzones[0]);
+        std::fill (exponents.begin(), exponents.begin() + length, exponents[0]);
     }
 
     const auto& attack = limiterattack;
@@ -55,9 +84,9 @@ TWNDL_WIDE_STAGE bool delayengine::condition (float* const* block, int length, b
                 return false;
         return true;
     };
-    if (poles != nullptr && ! chewing && ! blocked && channelcount % 2 == 0 && resting())
+    if (poles != nullptr && lowpassmemory != nullptr && ! chewing && ! blocked && channelcount % 2 == 0 && resting())
     {
-        if (blockandlowpass (block, length, poles))
+        if (blockandlowpass (block, length, poles, lowpassmemory, turning))
             return true;
         // The DC blocker has run; the limiter takes it from there.
         blocked = true;
@@ -87,8 +116,7 @@ TWNDL_WIDE_STAGE bool delayengine::condition (float* const* block, int length, b
 
     if (chewing)
         for (ch = 0; ch < channelcount; ++ch)
-            chew::shapeblock (block[ch], w.chew.data(), w.chewdeadzone.data(), w.chewexponent.data(), length,
-                              widelanes);
+            chew::shapeblock (block[ch], amounts.data(), deadzones.data(), exponents.data(), length, widelanes);
     return false;
 }
 
@@ -99,7 +127,8 @@ TWNDL_WIDE_STAGE bool delayengine::condition (float* const* block, int length, b
 // the stages run one after the other from the DC-blocked samples. Either way, the samples the stages give one after
 // the other. Two channels at a time (an even channel count). False when the lowpass's samples were not kept: the
 // DC blocker has run either way.
-TWNDL_WIDE_STAGE bool delayengine::blockandlowpass (float* const* block, int length, const double* poles)
+TWNDL_WIDE_STAGE bool conditionstage::blockandlowpass (float* const* block, int length, const double* poles,
+                                                       double* lowpassmemory, phasor* turning)
 {
     const double coefficient = dcfilter.coefficient;
     bool within = true;
@@ -116,7 +145,7 @@ TWNDL_WIDE_STAGE bool delayengine::blockandlowpass (float* const* block, int len
         const auto inputs = memorypair::of (dcfilter.lastinput.data(), ch, false);
         const auto outputs = memorypair::of (dcfilter.lastoutput.data(), ch, false);
         __m128d lastinput = inputs.load(), lastoutput = outputs.load();
-        __m128d memory = memorypair::of (lowpassstate.data(), ch, false).load();
+        __m128d memory = memorypair::of (lowpassmemory, ch, false).load();
         const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
         const __m128 one = _mm_set1_ps (1.0f);
         __m128 beyond = _mm_setzero_ps();
@@ -145,7 +174,7 @@ TWNDL_WIDE_STAGE bool delayengine::blockandlowpass (float* const* block, int len
     if (within)
     {
         for (int ch = 0; ch < channelcount; ++ch)
-            lowpassstate[(size_t) ch] = lowpassahead[(size_t) ch];
+            lowpassmemory[(size_t) ch] = lowpassahead[(size_t) ch];
         return true;
     }
     for (int ch = 0; ch < channelcount; ++ch)
