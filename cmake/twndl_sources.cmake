@@ -28,18 +28,18 @@ set(TWNDL_STATE_SOURCES
 
 # The plug-in's shell around them: the framework, the parameter model, the processor and the editor.
 set(TWNDL_SHELL_SOURCES
-    source/wavekiln/wavekiln_dsp.cpp
+    source/wavekiln/processorbase/wavekiln_dsp.cpp
     source/model/parametermodel.cpp
     source/model/programs.cpp
     source/model/modelstate.cpp
     source/processor/parameters.cpp
     source/processor/processor.cpp
     source/processor/block.cpp
-    source/wavekiln/wavekiln_gui.cpp
-    source/wavekiln/wavekiln_scale.cpp
-    source/wavekiln/wavekiln_x11.cpp
-    source/wavekiln/wavekiln_font.cpp
-    source/wavekiln/wavekiln_look_n_feel.cpp
+    source/wavekiln/editorbase/wavekiln_gui.cpp
+    source/wavekiln/editorbase/wavekiln_scales.cpp
+    source/wavekiln/editorbase/wavekiln_x11.cpp
+    source/wavekiln/editorbase/wavekiln_cool_font.cpp
+    source/wavekiln/editorbase/wavekiln_look_n_feel.cpp
     source/editor/looknfeel.cpp
     source/editor/gestures.cpp
     source/editor/menu.cpp
@@ -73,10 +73,10 @@ function(twndl_add_resources target)
     set(wavekiln_resources
         ${CMAKE_SOURCE_DIR}/resources/atlas.png
         ${CMAKE_SOURCE_DIR}/resources/banner.png
-        ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/font.vert
-        ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/font.frag
-        ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/banner.vert
-        ${CMAKE_SOURCE_DIR}/source/wavekiln/shaders/banner.frag)
+        ${CMAKE_SOURCE_DIR}/source/wavekiln/editorbase/shaders/font.vert
+        ${CMAKE_SOURCE_DIR}/source/wavekiln/editorbase/shaders/font.frag
+        ${CMAKE_SOURCE_DIR}/source/wavekiln/editorbase/shaders/banner.vert
+        ${CMAKE_SOURCE_DIR}/source/wavekiln/editorbase/shaders/banner.frag)
     juce_add_binary_data(twndl_wavekiln_resources NAMESPACE wavekiln_resources HEADER_NAME wavekiln_resources.h
         SOURCES ${wavekiln_resources})
     set(programs region website knob feedback composite number compare mark)

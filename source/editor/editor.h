@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/inertiadampened.h"
 #include "editor/knob.h"
 #include "editor/knobtable.h"
 #include "editor/looknfeel.h"
@@ -7,7 +8,7 @@
 #include "editor/regions.h"
 #include "engine/functions/functions.h"
 #include "processor/processor.h"
-#include "wavekiln/wavekiln_gui.h"
+#include "wavekiln/editorbase/wavekiln_gui.h"
 
 #include <array>
 #include <atomic>

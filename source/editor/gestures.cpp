@@ -1,7 +1,7 @@
 #include "editor/editor.h"
 
 #include "editor/knobtable.h"
-#include "wavekiln/wavekiln_x11.h"
+#include "wavekiln/editorbase/wavekiln_x11.h"
 
 #include <cmath>
 

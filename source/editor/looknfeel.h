@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wavekiln/wavekiln_look_n_feel.h"
+#include "wavekiln/editorbase/wavekiln_look_n_feel.h"
 
 // The editor's popup menu: black with a white frame, white text, a white highlight with black text, in the first
 // installed of four sans-serif families, every size scaled with the interface scale. A leading apostrophe in an

@@ -8,6 +8,7 @@ namespace curves
 {
 // The delay time: 20 ms to 6 s. The engine's normalised time u runs the whole span linearly (0.02 + 5.98 u seconds);
 // the knob t is its square root, so that short times get most of the knob's travel.
+// Wherever the code speaks of a normalised time, it means u, never the knob.
 inline constexpr double shortest = 0.02;
 inline constexpr double span = 5.98;
 

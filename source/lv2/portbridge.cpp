@@ -1,7 +1,7 @@
 #include "lv2/portbridge.h"
 
 #include "lv2/statestring.h"
-#include "wavekiln/wavekiln_messagetask.h"
+#include "wavekiln/processorbase/wavekiln_messagethreadtask.h"
 
 // The atom utilities draw a warning about their own parentheses.
 #pragma GCC diagnostic push

@@ -5,7 +5,7 @@
 #include "model/switches.h"
 #include "state/hostparameters.h"
 #include "state/statereader.h"
-#include "wavekiln/wavekiln_messagetask.h"
+#include "wavekiln/processorbase/wavekiln_messagethreadtask.h"
 
 #include <juce_core/juce_core.h>
 

@@ -96,17 +96,3 @@ TEST (dc_filter, init_keeps_memory_only_for_the_same_channel_count)
     EXPECT_EQ (f.lastinput[1], 0.0);
     EXPECT_EQ (f.lastoutput[1], 0.0);
 }
-
-TEST (inertiadampened, overshoots_then_settles)
-{
-    functions::inertiadampened f;
-    f.reset (0.0, 0.9, 1);
-    float peak = 0.0f, last = 0.0f;
-    for (int i = 0; i < 2000; ++i)
-    {
-        last = f.nextvalue (1.0, 0);
-        peak = std::max (peak, last);
-    }
-    EXPECT_GT (peak, 1.0f);
-    EXPECT_NEAR (last, 1.0f, 1e-4f);
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-// The value-processing primitives the delay engine and the editor use sample by sample.
+// The value-processing primitives the delay engine uses sample by sample.
 #include "engine/functions/dampendvalue.h"
 #include "engine/functions/dc_filter.h"
-#include "engine/functions/inertiadampened.h"

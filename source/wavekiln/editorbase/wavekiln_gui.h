@@ -1,11 +1,11 @@
 #pragma once
 
-#include "wavekiln/wavekiln_dsp.h"
-#include "wavekiln/wavekiln_font.h"
-#include "wavekiln/wavekiln_look_n_feel.h"
-#include "wavekiln/wavekiln_program.h"
-#include "wavekiln/wavekiln_scales.h"
-#include "wavekiln/wavekiln_x11.h"
+#include "wavekiln/processorbase/wavekiln_dsp.h"
+#include "wavekiln/editorbase/wavekiln_cool_font.h"
+#include "wavekiln/editorbase/wavekiln_look_n_feel.h"
+#include "wavekiln/editorbase/wavekiln_program.h"
+#include "wavekiln/editorbase/wavekiln_scales.h"
+#include "wavekiln/editorbase/wavekiln_x11.h"
 
 #include <juce_opengl/juce_opengl.h>
 

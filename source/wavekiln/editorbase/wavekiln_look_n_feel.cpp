@@ -1,4 +1,4 @@
-#include "wavekiln/wavekiln_look_n_feel.h"
+#include "wavekiln/editorbase/wavekiln_look_n_feel.h"
 
 juce::String wavekiln_look_n_feel::add_line_breaks (juce::String text, int)
 {

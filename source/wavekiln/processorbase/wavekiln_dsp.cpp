@@ -1,4 +1,4 @@
-#include "wavekiln/wavekiln_dsp.h"
+#include "wavekiln/processorbase/wavekiln_dsp.h"
 
 #include <ctime>
 

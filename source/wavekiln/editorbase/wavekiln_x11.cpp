@@ -4,7 +4,7 @@
 // Needs JUCE's headers first.
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
-#include "wavekiln/wavekiln_x11.h"
+#include "wavekiln/editorbase/wavekiln_x11.h"
 
 #include <algorithm>
 #include <cmath>

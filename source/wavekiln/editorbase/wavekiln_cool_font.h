@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wavekiln/wavekiln_program.h"
+#include "wavekiln/editorbase/wavekiln_program.h"
 
 #include <juce_opengl/juce_opengl.h>
 

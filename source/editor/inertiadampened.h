@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace functions
@@ -15,18 +16,18 @@ public:
 
     void reset (double startposition, double newinertia, int lanes)
     {
-        position.assign ((size_t) lanes, startposition);
-        velocity.assign ((size_t) lanes, 0.0);
+        position.assign ((std::size_t) lanes, startposition);
+        velocity.assign ((std::size_t) lanes, 0.0);
         inertia = newinertia;
     }
 
     float nextvalue (double target, int lane)
     {
-        const double d = (float) (target - position[(size_t) lane]);
-        const double v = (1.0 - inertia) * d + inertia * velocity[(size_t) lane];
-        velocity[(size_t) lane] = v;
-        position[(size_t) lane] += v;
-        return (float) position[(size_t) lane];
+        const double d = (float) (target - position[(std::size_t) lane]);
+        const double v = (1.0 - inertia) * d + inertia * velocity[(std::size_t) lane];
+        velocity[(std::size_t) lane] = v;
+        position[(std::size_t) lane] += v;
+        return (float) position[(std::size_t) lane];
     }
 };
 } // namespace functions

@@ -1,6 +1,6 @@
-#include "wavekiln/wavekiln_gui.h"
+#include "wavekiln/editorbase/wavekiln_gui.h"
 
-#include "wavekiln/wavekiln_x11.h"
+#include "wavekiln/editorbase/wavekiln_x11.h"
 #include "wavekiln_resources.h"
 
 #include <cmath>

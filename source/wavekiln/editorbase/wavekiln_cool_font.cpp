@@ -1,4 +1,4 @@
-#include "wavekiln/wavekiln_font.h"
+#include "wavekiln/editorbase/wavekiln_cool_font.h"
 
 #include "wavekiln_resources.h"
 
