@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/compensation.h"
+#include "engine/latencycompensation.h"
 #include "engine/conditionstage.h"
 #include "engine/delayline.h"
 #include "engine/delaytime.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/compensation.h"
+#include "engine/latencycompensation.h"
 #include "engine/pitchstage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

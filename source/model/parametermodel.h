@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/handover.h"
+#include "model/parameterhandover.h"
 #include "model/hostmarks.h"
-#include "model/switches.h"
+#include "model/parameterswitches.h"
 #include "state/hostparameters.h"
 #include "state/statereader.h"
 #include "wavekiln/processorbase/wavekiln_messagethreadtask.h"

@@ -2,7 +2,7 @@
 
 #include "engine/delayengine.h"
 #include "model/parametermodel.h"
-#include "processor/readouts.h"
+#include "processor/enginereadouts.h"
 #include "wavekiln/wavekiln.h"
 
 #include <clapadapter/extendedprocessor.h>
