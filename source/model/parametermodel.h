@@ -52,13 +52,17 @@ public:
     // current program follow. A value that is not a number, or an index out of range, changes nothing. Any thread;
     // takes no lock.
     void set (int index, float real) noexcept;
-    // The real value a parameter was last set to. Any thread.
-    float value (int index) const noexcept { return routed[(size_t) index].load (std::memory_order_relaxed); }
+    // The real value a parameter was last set to (0 for an index out of range). Any thread.
+    float value (int index) const noexcept
+    {
+        return index >= 0 && index < parametercount ? routed[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
+    }
     // Sets a parameter from the plug-in's side (limited to 0..1), so that host, editor and engine all follow.
     // Returns the normalised value it now holds. Message.
     float setnormalized (int index, float normalized);
 
     // Someone (a host, the editor, a state) has set the oversampling switch: a high rate no longer turns it off.
+    // Any thread.
     bool oversamplingchosen() const noexcept { return chosen.load(); }
 
     // A host's modulation: an offset on a continuous preset row's value that moves what the engine hears without
@@ -93,14 +97,14 @@ public:
     // The sound last loaded while the current program still holds it unchanged, else -1. Any thread.
     int loadedsound() const;
 
-    // A new random setting; dry/wet, hold and oversampling stay as they are. Nothing before the engine runs.
+    // A new random setting; dry/wet, hold and oversampling stay as they are. Nothing before the engine runs. Message.
     void randomize();
 
     // One step of a running glide, every `glideinterval` ms. Message.
     enum glidestep { glideidle, gliding, glidefinished };
     glidestep tick();
     static constexpr int glideinterval = 33;
-    // Ends a running glide where it stands (a state load or a paste sets values of its own).
+    // Ends a running glide where it stands (a state load or a paste sets values of its own). Message.
     void endglide();
     // Keeps a preset row out of the running glide (the user has taken hold of its knob). Any thread.
     void fixrow (int row) noexcept { glidefixed[(size_t) row] = true; }
@@ -125,8 +129,6 @@ public:
 private:
     void beginglide (const pluginpreset& previous);
     void finishglide();
-    // The current program's values given to the parameters, as a paste or a state load sets them.
-    void setprogramvalues();
 
     host& owner;
     parameterhandover handover;
