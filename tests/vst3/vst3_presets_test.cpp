@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 namespace juce
 {
 // JUCE's own step of its message loop (no modal loops in this build): the plug-in's timers run through the host's
@@ -13,17 +16,34 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 TEST (vst3presets, a_sound_file_loads_the_sound_into_the_current_program)
 {
-    // A folder per category, as VST3 hosts' browsers show them, and nothing beside them.
+    // All in the plug-in's own folder, where Linux VST3 hosts look (none looks in folders below it), each with its
+    // name and category in its metadata.
     const juce::File folder (TWNDL_VST3_PRESETS);
     const auto files = folder.findChildFiles (juce::File::findFiles, true, "*.vstpreset");
     ASSERT_GE (files.size(), 40);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.vstpreset").size(), files.size());
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findDirectories, false).isEmpty());
     juce::StringArray categories;
     for (const auto& f : files)
-        categories.addIfNotAlreadyThere (f.getParentDirectory().getFileName());
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (f.loadFileAsData (bytes));
+        // The metadata follows the state, which holds a zero byte of its own.
+        const std::string all ((const char*) bytes.getData(), bytes.getSize());
+        const auto start = all.find ("<?xml"), end = all.find ("</MetaInfo>");
+        ASSERT_TRUE (start != std::string::npos && end != std::string::npos) << f.getFileName();
+        const auto xml = juce::parseXML (juce::String::fromUTF8 (all.data() + start, (int) (end + 11 - start)));
+        ASSERT_NE (xml, nullptr) << f.getFileName();
+        std::map<juce::String, juce::String> attributes;
+        for (auto* a : xml->getChildWithTagNameIterator ("Attr"))
+            attributes[a->getStringAttribute ("id")] = a->getStringAttribute ("value");
+        EXPECT_EQ (attributes["Name"] + ".vstpreset", f.getFileName());
+        EXPECT_EQ (attributes["MediaType"], "VstPreset");
+        categories.addIfNotAlreadyThere (attributes["MusicalCharacter"]);
+    }
     categories.sort (true);
     EXPECT_EQ (categories.joinIntoString ("|"), "Ambient and Freeze|Classic|Lo-fi and Broken|Modulated|Pitch|Reverse|Rhythmic|Stereo");
-    EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*").isEmpty());
-    const auto file = folder.getChildFile ("Pitch").getChildFile ("Octave Fall.vstpreset");
+    const auto file = folder.getChildFile ("Octave Fall.vstpreset");
     ASSERT_TRUE (file.existsAsFile());
 
     auto plugin = loadvst3 (48000.0, 256);

@@ -1,6 +1,6 @@
 // twndl-presets: writes the designed sounds where hosts look for a plug-in's presets.
 //   --lv2 BUNDLE   adds each sound to the LV2 bundle's manifest as a preset of the plug-in, in its category's bank
-//   --vst3 FOLDER  writes each sound as a VST3 preset file (CATEGORY/NAME.vstpreset) into FOLDER
+//   --vst3 FOLDER  writes each sound as a VST3 preset file (NAME.vstpreset, its category in its metadata) into FOLDER
 #include "processor/processor.h"
 #include "state/sounds.h"
 
@@ -59,38 +59,60 @@ int lv2 (const juce::File& bundle)
     }
     return manifest.replaceWithText (text) ? 0 : fail ("could not write " + manifest.getFullPathName());
 }
+// What a VST3 host's browser shows of a preset beside its name: the plug-in, its kind, the preset's own name and its
+// category (as the musical character), in the preset format's XML of attributes.
+juce::String metainfo (const sound& s)
+{
+    const auto attribute = [] (const char* id, const juce::String& value) {
+        const auto escaped = value.replace ("&", "&amp;").replace ("\"", "&quot;").replace ("<", "&lt;").replace (">", "&gt;");
+        return "\t<Attr id=\"" + juce::String (id) + "\" value=\"" + escaped
+               + "\" type=\"string\" flags=\"writeProtected\"></Attr>\n";
+    };
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<MetaInfo>\n" + attribute ("MediaType", "VstPreset")
+           + attribute ("PlugInName", "TWNDL") + attribute ("PlugInCategory", "Fx|Delay") + attribute ("Name", s.name)
+           + attribute ("MusicalCharacter", sounds::categories[s.category].name) + "</MetaInfo>\n";
+}
+
 // A VST3 preset file: the header (its format's version and the class of JUCE's VST3 component, which JUCE names
-// by two fixed words and the maker's and plug-in's codes), the component's state, and the list of chunks.
+// by two fixed words and the maker's and plug-in's codes), the component's state and the metadata, and the list of
+// chunks.
 int vst3 (const juce::File& folder)
 {
     if (! folder.createDirectory())
         return fail ("could not make " + folder.getFullPathName());
-    // The folder holds the sounds as they are now: a sound renamed or moved leaves no file of its old self.
+    // The folder holds the sounds as they are now: a sound renamed or moved leaves no file of its old self, and no
+    // folder of an older layout stays behind.
     for (const auto& old : folder.findChildFiles (juce::File::findFiles, true, "*.vstpreset"))
         if (! old.deleteFile())
             return fail ("could not remove " + old.getFullPathName());
+    for (const auto& empty : folder.findChildFiles (juce::File::findDirectories, false))
+        if (empty.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty())
+            empty.deleteRecursively();
     const auto classid = juce::String::formatted ("%08X%08X%08X%08X", 0xABCDEF01u, 0x9182FAEBu,
                                                   (unsigned) JucePlugin_ManufacturerCode, (unsigned) JucePlugin_PluginCode);
     for (const auto& s : sounds::library())
     {
         const auto state = sounds::stateof (s);
+        const auto info = metainfo (s).toStdString();
         juce::MemoryOutputStream out;
         out.write ("VST3", 4);
         out.writeInt (1);
         out.write (classid.toRawUTF8(), 32);
         constexpr juce::int64 header = 48;
-        out.writeInt64 (header + (juce::int64) state.size());
+        const auto infoat = header + (juce::int64) state.size();
+        out.writeInt64 (infoat + (juce::int64) info.size());
         out.write (state.data(), state.size());
+        out.write (info.data(), info.size());
         out.write ("List", 4);
-        out.writeInt (1);
+        out.writeInt (2);
         out.write ("Comp", 4);
         out.writeInt64 (header);
         out.writeInt64 ((juce::int64) state.size());
-        // In a folder per category, which VST3 hosts' preset browsers show as one.
-        const auto category = folder.getChildFile (sounds::categories[s.category].name);
-        if (! category.createDirectory())
-            return fail ("could not make " + category.getFullPathName());
-        const auto file = category.getChildFile (s.name + ".vstpreset");
+        out.write ("Info", 4);
+        out.writeInt64 (infoat);
+        out.writeInt64 ((juce::int64) info.size());
+        // All in the one folder: Linux VST3 hosts look for a plug-in's presets there and in no folder below it.
+        const auto file = folder.getChildFile (s.name + ".vstpreset");
         if (! file.replaceWithData (out.getData(), out.getDataSize()))
             return fail ("could not write " + file.getFullPathName());
     }

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Runs params.lua in Ardour 7's headless session tool with the LV2 build (LV2_PATH set by the caller), on a JACK
-# server of the test's own with the dummy driver. A run in which Ardour's engine stood still (params.lua says so;
+# Runs a Lua script (params.lua unless another is given) in Ardour 7's headless session tool with the LV2 build
+# (LV2_PATH set by the caller), or with the VST3 build and its presets where TWNDL_VST3_BUNDLE and
+# TWNDL_VST3_PRESETS name them (installed in the run's home as a user installs them, and scanned as Ardour needs),
+# on a JACK server of the test's own with the dummy driver. A run in which Ardour's engine stood still (params.lua says so;
 # JACK at times stops waking Ardour on a machine under load), or in which the session tool died before its verdict,
 # is run again (up to three runs), on a fresh server.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+script="${1:-$here/params.lua}"
 work="$(mktemp -d)"
 # One name for every run: JACK keeps eight server names at most and gives a dead server's entry only to
 # a server of the same name, so a name per run would fill the list.
@@ -28,6 +31,13 @@ run() {
     local home="$work/run$1"
     mkdir -p "$home"
     export HOME="$home" TWNDL_SESSION="$home/session"
+    if [ -n "${TWNDL_VST3_BUNDLE:-}" ]; then
+        mkdir -p "$home/.vst3/presets/fernlight"
+        ln -s "$TWNDL_VST3_BUNDLE" "$home/.vst3/TWNDL.vst3"
+        ln -s "$TWNDL_VST3_PRESETS" "$home/.vst3/presets/fernlight/TWNDL"
+        "$lib/ardour-vst3-scanner" "$home/.vst3/TWNDL.vst3" > "$home/scan.log" 2>&1 \
+            || { cat "$home/scan.log"; echo "Ardour's VST3 scanner failed"; exit 1; }
+    fi
     # A server of this name still going (a run before this one ending) would be taken for ours.
     for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 || break; sleep 0.1; done
     jack_lsp > /dev/null 2>&1 && { echo "a JACK server named $server is already running"; exit 1; }
@@ -38,7 +48,7 @@ run() {
     jack_lsp > /dev/null || { cat "$home/jackd.log"; echo "the JACK server did not start"; exit 1; }
 
     # The session tool at times crashes or hangs as it exits, after the script has said all it has to say.
-    "$lib/luasession" "$here/params.lua" > "$home/out.log" 2>&1 &
+    "$lib/luasession" "$script" > "$home/out.log" 2>&1 &
     ardourpid=$!
     for _ in $(seq 1800); do
         grep -qE "^(PASSED|FAILED)" "$home/out.log" && break
