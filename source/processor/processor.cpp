@@ -16,13 +16,10 @@ juce::AudioProcessor::BusesProperties TWNDLAudioProcessor::buses()
 TWNDLAudioProcessor::TWNDLAudioProcessor()
     : wavekiln_dsp (buses(), &paramtree),
       paramtree (*this, &undomanager, "Parameters", create_parameters()),
+      parameterobjects (rangedparameters()),
       model (*this, hostvalues())
 {
     opensettings();
-
-    const auto& objects = getParameters();
-    for (size_t i = 0; i < parameterobjects.size(); ++i)
-        parameterobjects[i] = dynamic_cast<juce::RangedAudioParameter*> (objects[(int) i]);
 
     for (int i = 0; i < presetvaluecount; ++i)
         engine.settarget (i, model.value (i), true);
@@ -40,13 +37,20 @@ TWNDLAudioProcessor::~TWNDLAudioProcessor()
     stopTimer();
 }
 
+std::array<juce::RangedAudioParameter*, TWNDLAudioProcessor::parametercount> TWNDLAudioProcessor::rangedparameters() const
+{
+    std::array<juce::RangedAudioParameter*, parametercount> objects {};
+    const auto& all = getParameters();
+    for (size_t i = 0; i < objects.size(); ++i)
+        objects[i] = dynamic_cast<juce::RangedAudioParameter*> (all[(int) i]);
+    return objects;
+}
+
 std::array<float, TWNDLAudioProcessor::parametercount> TWNDLAudioProcessor::hostvalues() const
 {
     std::array<float, parametercount> values {};
-    const auto& objects = getParameters();
     for (size_t i = 0; i < values.size(); ++i)
-        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (objects[(int) i]))
-            values[i] = parameter->convertFrom0to1 (parameter->getValue());
+        values[i] = parameterobjects[i]->convertFrom0to1 (parameterobjects[i]->getValue());
     return values;
 }
 

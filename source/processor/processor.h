@@ -88,6 +88,13 @@ public:
 
     // The host-visible parameters.
     juce::AudioProcessorValueTreeState paramtree;
+
+private:
+    // The tree's parameter objects in host order, before the model that starts from their values.
+    std::array<juce::RangedAudioParameter*, parametercount> parameterobjects;
+    std::array<juce::RangedAudioParameter*, parametercount> rangedparameters() const;
+
+public:
     // The parameters' values, the programs and their glide, handed to the engine between blocks.
     parametermodel model;
     // What the engine's blocks publish for the editor and the host.
@@ -136,8 +143,6 @@ private:
 
     // The host's tempo for this block, published for the editor; `storedtempo` where the host gives none.
     double blocktempo (double storedtempo);
-
-    std::array<juce::RangedAudioParameter*, parametercount> parameterobjects {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TWNDLAudioProcessor)
 };
