@@ -315,7 +315,7 @@ const void* plugin::extension (const char* id)
         [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) { of (p).loop->onfd (fd); },
     };
     static const clap_plugin_timer_support_t timersupport {
-        [] (const clap_plugin_t* p, clap_id id) { of (p).loop->ontimer (id); },
+        [] (const clap_plugin_t* p, clap_id id) { of (p).ontimer (id); },
     };
     static const clap_plugin_tail_t tail {
         [] (const clap_plugin_t* p) { return of (p).tailsamples(); },
@@ -397,6 +397,15 @@ void plugin::onmainthread()
     markdirty();
     if (loop != nullptr)
         loop->onmainthread();
+}
+
+// Some hosts never answer request_callback (qtractor 0.9.31 leaves it empty): the work it asks for is done on the
+// host's timer too, which such hosts do run. Both are cheap when nothing waits.
+void plugin::ontimer (clap_id id)
+{
+    announcehostvalues();
+    markdirty();
+    loop->ontimer (id);
 }
 
 void plugin::handleAsyncUpdate()

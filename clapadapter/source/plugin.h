@@ -40,6 +40,7 @@ private:
     clap_process_status process (const clap_process_t* p);                // audio
     const void* extension (const char* id);                               // any
     void onmainthread();                                                  // main
+    void ontimer (clap_id id);                                            // main
     // The processor's tail in samples; INT32_MAX and above mean endless. Any.
     uint32_t tailsamples() const;
 
