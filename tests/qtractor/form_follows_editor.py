@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
-"""qtractor's generic parameter form of the CLAP build ("Properties...") follows the plug-in's own editor.
+"""qtractor's generic parameter form ("Properties...") of the CLAP or the LV2 build follows the plug-in's own editor.
 
-qtractor 0.9.31 holds the value events of a gesture back until the gesture ends: on those alone, an open form keeps
-showing a knob's old value for as long as the knob is held in the editor. The plug-in asks qtractor to read every
-value again while its values change, and once after. Here the Time knob is dragged in the editor and held there, let
-go, and then double-clicked back to its default; the open form's pixels are read each time: its Time row has moved
-while the knob is still held (and come back after the double-click), and its whole parameter area shows what a
-freshly opened form shows.
+With the CLAP build, qtractor 0.9.31 holds the value events of a gesture back until the gesture ends: on those
+alone, an open form keeps showing a knob's old value for as long as the knob is held in the editor. The plug-in asks
+qtractor to read every value again while its values change, and once after. Here the Time knob is dragged in the
+editor and held there, let go, and then double-clicked back to its default; the open form's pixels are read each
+time: its Time row has moved while the knob is still held (and come back after the double-click), and its whole
+parameter area shows what a freshly opened form shows.
 
 Everything runs on servers of the test's own: an X server (with openbox), a JACK server with the dummy driver, and
 qtractor in a fresh home with an empty ALSA sequencer preloaded (emptyseq.c), for machines without one.
 
     form_follows_editor.py PATH/TO/TWNDL.clap OUTPUT_FOLDER
+    form_follows_editor.py LV2-URI OUTPUT_FOLDER LV2     (the LV2 bundle on LV2_PATH)
+
+The LV2 build writes the editor's changes to the host's ports on the UI's idle calls.
 
 The screenshots it compares, and qtractor's output, are left in OUTPUT_FOLDER.
 """
@@ -47,7 +50,8 @@ def steps(session, keep, problems):
     form = session.open_form()
     session.open_editor(form)
     before = keep(session.steady(form), "1-form-before")
-    moved = lambda p: p.crop(TIME_ROW) != before.crop(TIME_ROW)
+    row = TIME_ROW[session.kind]
+    moved = lambda p: p.crop(row) != before.crop(row)
     knob = session.knob()
 
     # A drag up the Time knob, still held when it stops: the gesture is open, and qtractor holds its values

@@ -34,7 +34,7 @@ TIME_KNOB = (383, 245)       # in the editor
 # In the form: the tab page that holds every parameter (the preset box above it shows the keyboard focus), and the
 # Time row, the first.
 PARAMETERS = (4, 58, -4, -34)
-TIME_ROW = (4, 60, -4, 84)
+TIME_ROW = {"CLAP": (4, 60, -4, 84), "LV2": (4, 158, -4, 202)}  # the LV2 form lists the host's two ports first
 
 
 class Failure(Exception):
@@ -200,8 +200,9 @@ def place(win, at):
 # --- the session ---------------------------------------------------------------------------------------------------
 
 class Session:
-    def __init__(self, bundle, output):
-        self.bundle, self.output = bundle, output
+    def __init__(self, plugin, output, kind="CLAP"):
+        """`plugin`: the CLAP build's file, or the LV2 build's URI (found on LV2_PATH); `kind`: "CLAP" or "LV2"."""
+        self.plugin, self.output, self.kind = plugin, output, kind
         self.work = tempfile.mkdtemp(prefix="twndl-qtractor-")
         self.processes = []
         self.env = dict(os.environ)
@@ -259,7 +260,7 @@ class Session:
         folder = os.path.join(self.work, "session")
         os.makedirs(folder)
         with open(os.path.join(HERE, "session.qtr")) as f:
-            text = f.read().replace("@SESSION_DIR@", folder).replace("@CLAP_BUNDLE@", self.bundle)
+            text = f.read().replace("@SESSION_DIR@", folder).replace("@PLUGIN@", self.plugin).replace("@KIND@", self.kind)
         path = os.path.join(folder, "form.qtr")
         with open(path, "w") as f:
             f.write(text)
@@ -321,7 +322,8 @@ class Session:
     def open_editor(self, form):
         click(form.x + form.w + EDIT_BUTTON[0], form.y + EDIT_BUTTON[1])
         editor = wait("the plug-in's editor", lambda: self.plugin_window(lambda w: w.id != form.id))
-        self.editor = place(editor, EDITOR_AT)
+        # Below the form, which is taller for the LV2 build (it lists the host's two ports too).
+        self.editor = place(editor, (EDITOR_AT[0], max(EDITOR_AT[1], form.y + form.h + 40)))
         park()
 
     def knob(self):
@@ -345,10 +347,12 @@ class Session:
 
 def runtest(steps, passed):
     """Runs `steps(session, keep, problems)` in a session of its own, for the command line
-    `SCRIPT PATH/TO/TWNDL.clap OUTPUT_FOLDER`: `keep(picture, name)` saves a screenshot in the output folder, and
+    `SCRIPT PATH/TO/TWNDL.clap OUTPUT_FOLDER` or `SCRIPT LV2-URI OUTPUT_FOLDER LV2`: `keep(picture, name)` saves a screenshot in the output folder, and
     `problems` gathers what failed. A step that cannot go on raises Failure, and every window is kept then. The
     servers go down whatever happens. Returns the exit status."""
-    bundle, output = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    kind = sys.argv[3] if len(sys.argv) > 3 else "CLAP"
+    plugin = os.path.abspath(sys.argv[1]) if kind == "CLAP" else sys.argv[1]
+    output = os.path.abspath(sys.argv[2])
     os.makedirs(output, exist_ok=True)
     for old in os.listdir(output):
         if old.endswith(".png"):
@@ -362,7 +366,7 @@ def runtest(steps, passed):
         picture.save(os.path.join(output, f"{name}.png"))
         return picture
 
-    session = Session(bundle, output)
+    session = Session(plugin, output, kind)
     try:
         session.up()
         steps(session, keep, problems)
