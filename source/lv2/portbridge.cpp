@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace lv2bridge
 {
@@ -22,6 +23,9 @@ namespace
 {
 // JUCE's private extension through which its build helper asks the library to describe itself.
 constexpr const char* recalluri = "https://lv2-extensions.juce.com/turtle_recall";
+
+// Room for a block's messages from JUCE's wrapper: a patch:Set of every parameter takes well under 2 KiB.
+constexpr size_t notifybytes = 16384;
 
 // The processor JUCE's wrapper has just made on this thread, inside its instantiate.
 thread_local TWNDLAudioProcessor* made = nullptr;
@@ -31,10 +35,14 @@ struct dspinstance : instance
     TWNDLAudioProcessor* processor = nullptr;
     std::array<juce::RangedAudioParameter*, parametercount> parameters {};
     std::array<const float*, parametercount> ports {};
-    const LV2_Atom_Sequence* hostout = nullptr;
+    // JUCE's wrapper announces every parameter change as a patch:Set on its notify port. The ports are the
+    // parameters here, so a host reading those messages would meet properties the plug-in does not describe:
+    // JUCE writes into a buffer of the bridge's own, and only its other messages go on to the host's port.
+    LV2_Atom_Sequence* hostout = nullptr;
+    std::vector<uint64_t> notify = std::vector<uint64_t> (notifybytes / sizeof (uint64_t));
     std::array<LV2_URID, parametercount> urids {};
     LV2_URID patchset = 0, patchproperty = 0, patchvalue = 0, atomfloat = 0, atomobject = 0, atomblank = 0,
-             atomurid = 0, atomstring = 0, atomint = 0;
+             atomurid = 0, atomstring = 0, atomint = 0, atomsequence = 0;
     // The keys under which JUCE's wrapper keeps a state (a memory block's text) and a preset's program number.
     LV2_URID statekeyurid = 0, programkeyurid = 0;
     int64_t clock = 0, quiet = 0;
@@ -105,20 +113,42 @@ struct dspinstance : instance
         shared.fresh[index].store (true, std::memory_order_release);
     }
 
-    // The plug-in's own changes, as JUCE reported them on its output (audio thread).
+    LV2_Atom_Sequence* jucenotify() { return reinterpret_cast<LV2_Atom_Sequence*> (notify.data()); }
+
+    // An empty buffer for JUCE's wrapper to write a block's messages into (audio thread).
+    void opennotify()
+    {
+        auto* seq = jucenotify();
+        seq->atom.type = 0;
+        seq->atom.size = (uint32_t) (notify.size() * sizeof (uint64_t) - sizeof (LV2_Atom));
+    }
+
+    // The plug-in's own changes, as JUCE reported them, for the editor; JUCE's other messages (that the state
+    // changed) for the host, as far as the host's buffer holds them (audio thread).
     void readreports()
     {
-        const auto* out = hostout;
-        if (out == nullptr)
+        const auto* out = jucenotify();
+        const bool written = out->atom.type == atomsequence;
+        uint32_t room = 0;
+        if (hostout != nullptr)
+        {
+            room = hostout->atom.size;
+            hostout->atom.type = atomsequence;
+            hostout->atom.size = sizeof (LV2_Atom_Sequence_Body);
+            hostout->body = { 0, 0 };
+        }
+        if (! written)
             return;
         for (const auto* event = lv2_atom_sequence_begin (&out->body); ! lv2_atom_sequence_is_end (&out->body, out->atom.size, event);
              event = lv2_atom_sequence_next (event))
         {
-            if (event->body.type != atomobject && event->body.type != atomblank)
-                continue;
             const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-            if (object->body.otype != patchset)
+            const bool isobject = event->body.type == atomobject || event->body.type == atomblank;
+            if (! isobject || object->body.otype != patchset)
+            {
+                pass (event, room);
                 continue;
+            }
             const LV2_Atom* property = nullptr;
             const LV2_Atom* value = nullptr;
             lv2_atom_object_get (object, patchproperty, &property, patchvalue, &value, 0);
@@ -130,6 +160,21 @@ struct dspinstance : instance
                 if (urids[i] == urid && v != held[i])
                     report (i, v);
         }
+    }
+
+    // One of JUCE's messages appended to the host's sequence, where it fits in the `room` bytes the host gave
+    // (read as the whole buffer, header included, the narrower of the two readings hosts make).
+    void pass (const LV2_Atom_Event* event, uint32_t room)
+    {
+        if (hostout == nullptr)
+            return;
+        const uint32_t size = (uint32_t) sizeof (LV2_Atom_Event) + event->body.size;
+        const uint32_t padded = lv2_atom_pad_size (size);
+        if (sizeof (LV2_Atom) + hostout->atom.size + padded > room)
+            return;
+        auto* to = reinterpret_cast<uint8_t*> (&hostout->body) + hostout->atom.size;
+        std::memcpy (to, event, size);
+        hostout->atom.size += padded;
     }
 
     // JUCE's listeners (the editor's among them) hear of the host's values (message thread).
@@ -178,6 +223,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
     self->processor = std::exchange (made, nullptr);
     if (self->inner == nullptr)
         return nullptr;
+    juce->connect_port (self->inner, sequenceout, self->notify.data());
     // JUCE's instance goes again where its processor is not the one the ports follow.
     const auto follows = [&self] {
         if (self->processor == nullptr)
@@ -216,6 +262,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
     self->atomurid = mapped (LV2_ATOM__URID);
     self->atomstring = mapped (LV2_ATOM__String);
     self->atomint = mapped (LV2_ATOM__Int);
+    self->atomsequence = mapped (LV2_ATOM__Sequence);
     self->statekeyurid = mapped (JucePlugin_LV2URI ":StateString");
     self->programkeyurid = mapped (JucePlugin_LV2URI ":Program");
     // A quarter of a second: a host hands an editor's write back within a block or two.
@@ -235,18 +282,17 @@ void connect (LV2_Handle handle, uint32_t port, void* data)
     auto& self = of (handle);
     if (port >= firstparameterport && port < firstparameterport + (uint32_t) parametercount)
         self.ports[port - firstparameterport] = static_cast<const float*> (data);
+    else if (port == sequenceout)
+        self.hostout = static_cast<LV2_Atom_Sequence*> (data);
     else
-    {
-        if (port == sequenceout)
-            self.hostout = static_cast<const LV2_Atom_Sequence*> (data);
         self.juce->connect_port (self.inner, port, data);
-    }
 }
 
 void run (LV2_Handle handle, uint32_t frames)
 {
     auto& self = of (handle);
     self.takeports (frames);
+    self.opennotify();
     self.juce->run (self.inner, frames);
     self.readreports();
 }

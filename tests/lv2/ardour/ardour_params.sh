@@ -79,4 +79,12 @@ while [ "$last" -lt 3 ] && again; do
     last=$((last + 1))
     run "$last"
 done
+# A text Ardour must not have printed (TWNDL_ARDOUR_FORBIDDEN, where the caller names one): one of its warnings.
+if [ -n "${TWNDL_ARDOUR_FORBIDDEN:-}" ]; then
+    said=$(grep -c -F "$TWNDL_ARDOUR_FORBIDDEN" "$work/run$last/out.log" || true)
+    if [ "$said" -gt 0 ]; then
+        echo "FAIL Ardour printed \"$TWNDL_ARDOUR_FORBIDDEN\" $said times"
+        exit 1
+    fi
+fi
 grep -q "^PASSED$" "$work/run$last/out.log"
