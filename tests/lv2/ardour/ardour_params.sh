@@ -24,6 +24,7 @@ stop() {
 trap 'stop; rm -rf "$work"' EXIT
 export JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1
 lib=/usr/lib/ardour7
+export TWNDL_ARDOUR_SCRIPTS="$here"
 export LD_LIBRARY_PATH="$lib" ARDOUR_DATA_PATH="$here:/usr/share/ardour7" ARDOUR_CONFIG_PATH=/etc/ardour7 \
        ARDOUR_DLL_PATH="$lib" VAMP_PATH="$lib/vamp"
 
