@@ -1,7 +1,7 @@
 // What a host pays for TWNDL's editor: the CPU of the whole host process (its main thread, the audio thread, the
 // editor's GL thread and the software renderer's threads), as a share of one core, while a CLAP host with an X
-// window runs its event loop for a while. The cases: the editor never opened; open and idle; open while the demo
-// phrase plays in real time; open in a host window that is unmapped (a minimised or hidden host window); and hidden
+// window runs its event loop for a while. The cases: the editor never opened; open and idle; open while the host
+// runs blocks of silence (a stopped transport in most hosts); open while the demo phrase plays in real time; open in a host window that is unmapped (a minimised or hidden host window); and hidden
 // through the CLAP interface. Runs under xvfb-run, where Mesa's llvmpipe draws in software as on any machine
 // without a GPU driver. Not part of the test suite: the figures depend on the machine and must be taken on a quiet
 // one.
@@ -24,6 +24,7 @@ enum class scene
 {
     closed,
     idle,
+    silent,
     playing,
     unmapped,
     hidden
@@ -37,12 +38,14 @@ double processcpu()
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
-// The demo phrase, looped through the plug-in at the pace a sound card would ask for it.
+// The demo phrase (or as long a silence), looped through the plug-in at the pace a sound card would ask for it.
 class player
 {
 public:
-    player (claphost::instance& p) : plugin (p), phrase (demophrase (48000.0))
+    player (claphost::instance& p, bool sound) : plugin (p), phrase (demophrase (48000.0))
     {
+        if (! sound)
+            phrase.clear();
         plugin.activate (48000.0, block);
         thread = std::thread ([this] { run(); });
     }
@@ -128,8 +131,8 @@ void hostcpu (benchmark::State& state, scene what)
             }
         }
         std::unique_ptr<player> playing;
-        if (what == scene::playing)
-            playing = std::make_unique<player> (plugin);
+        if (what == scene::playing || what == scene::silent)
+            playing = std::make_unique<player> (plugin, what == scene::playing);
         plugin.pump (2000); // the editor's first frames and the echo settling
         if (what == scene::unmapped)
             XUnmapWindow (display, window);
@@ -142,7 +145,7 @@ void hostcpu (benchmark::State& state, scene what)
         {
             const double cpu = processcpu();
             const auto start = std::chrono::steady_clock::now();
-            plugin.pump (8000);
+            plugin.pump (20000);
             const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
             state.counters["cpu_percent"] = 100.0 * (processcpu() - cpu) / wall;
         }
@@ -159,6 +162,7 @@ void hostcpu (benchmark::State& state, scene what)
 
 BENCHMARK_CAPTURE (hostcpu, editor_closed, scene::closed)->Iterations (1)->Unit (benchmark::kSecond);
 BENCHMARK_CAPTURE (hostcpu, open_idle, scene::idle)->Iterations (1)->Unit (benchmark::kSecond);
+BENCHMARK_CAPTURE (hostcpu, open_processing_silence, scene::silent)->Iterations (1)->Unit (benchmark::kSecond);
 BENCHMARK_CAPTURE (hostcpu, open_playing, scene::playing)->Iterations (1)->Unit (benchmark::kSecond);
 BENCHMARK_CAPTURE (hostcpu, host_window_unmapped, scene::unmapped)->Iterations (1)->Unit (benchmark::kSecond);
 BENCHMARK_CAPTURE (hostcpu, editor_hidden, scene::hidden)->Iterations (1)->Unit (benchmark::kSecond);

@@ -47,7 +47,8 @@ set(TWNDL_SHELL_SOURCES
     source/editor/labels.cpp
     source/editor/scene.cpp
     source/editor/regioncover.cpp
-    source/editor/renderpass.cpp)
+    source/editor/renderpass.cpp
+    source/editor/picturechange.cpp)
 
 # All of the plug-in's own sources, for the builds that instrument them in one library (fuzzing, ThreadSanitizer).
 set(TWNDL_SOURCES ${TWNDL_SHELL_SOURCES} ${TWNDL_STATE_SOURCES} ${TWNDL_ENGINE_SOURCES})

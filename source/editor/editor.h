@@ -67,6 +67,9 @@ public:
     std::atomic<bool> everypass { false };
     // How many frames drew the foreground again, and how many stepped the echo.
     std::atomic<int> foregrounddraws { 0 }, echosteps { 0 };
+    // Whether the last frame drew nothing again: its foreground was kept and its echo had settled (GL thread
+    // writes, the timer reads).
+    std::atomic<bool> lastframequiet { false };
 
     // Where a host's modulation takes knob `i` (normalised), or -1 while none moves it. Any thread.
     float modulatedposition (int i) const;
@@ -81,6 +84,9 @@ public:
     // Milliseconds since the epoch the clock shows instead of the system clock's; -1 for the system clock. Tests pin
     // it.
     std::atomic<std::int64_t> pinnedclock { -1 };
+    // The seconds the clock's hands show, in steps of `clockstep`: in one, the minute hand's tip moves by a degree.
+    static constexpr int clockstep = 10;
+    std::int64_t clockseconds() const;
 
     static constexpr int knobslots = 11;
     std::array<knob, knobslots> knobs;
@@ -138,6 +144,14 @@ private:
     bool echosettled = false;
     int unsettledsteps = 0;
     float minutehand = 0.0f, hourhand = 0.0f;
+    // GL thread: whether the knobs bounce with a level this frame, and the LFO's offset and depth the echo last
+    // drew with: they follow the engine while there is sound, and hold still in silence, with the picture.
+    bool sounding = false;
+    float echomodoffset = 0.0f, echomoddepth = 0.0f;
+    bool echomodknown = false;
+    // Message thread: what the picture showed when the timer last asked for a frame (picturechange.cpp).
+    passinputs framekept;
+    bool picture_changing() override;
     // GL thread: the kept buffers are gone (a new context); the next frame draws every pass.
     void forgetbuffers();
 

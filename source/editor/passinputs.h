@@ -5,7 +5,7 @@
 
 // What a group of render passes reads in a frame, kept from the last time they drew: when this frame's values are
 // the same, bit for bit, drawing those passes again would give the same pixels, and the buffer they drew is kept.
-// GL thread only.
+// Each one is used on one thread only (the GL thread's for the passes, the message thread's for the frames).
 class passinputs
 {
 public:

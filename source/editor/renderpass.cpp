@@ -144,6 +144,7 @@ void TWNDLAudioProcessorEditor::renderOpenGL()
     draw_banner();
     drawlog();
     draw_end();
+    lastframequiet = ! foreground && ! stepped;
 }
 
 void TWNDLAudioProcessorEditor::forgetbuffers()
@@ -171,16 +172,19 @@ passinputs& TWNDLAudioProcessorEditor::foregroundinputs()
 void TWNDLAudioProcessorEditor::bounce()
 {
     const int newest = levelindex.load();
+    sounding = false;
     for (int i = 0; i < knobcount; ++i)
     {
         auto& k = knobs[(size_t) i];
         const int age = roundhalfaway (16.0f * k.key);
         k.offset = levels[(size_t) ((newest + 33 - age) % 32)].load() * 0.05f;
+        sounding = sounding || k.offset.load() != 0.0f;
     }
 }
 
-// The clock's hands for the local time: the minute hand moves on every second.
-void TWNDLAudioProcessorEditor::clockhands()
+// The clock's time in whole seconds, moved on in steps of `clockstep` seconds: the minute hand's tip moves by a
+// pixel or two in one, and a picture left alone is drawn again only that often for the clock. Either thread.
+std::int64_t TWNDLAudioProcessorEditor::clockseconds() const
 {
     std::int64_t ms = pinnedclock.load();
     if (ms < 0)
@@ -189,7 +193,14 @@ void TWNDLAudioProcessorEditor::clockhands()
         gettimeofday (&now, nullptr);
         ms = (std::int64_t) now.tv_sec * 1000 + (std::int64_t) now.tv_usec / 1000;
     }
-    const std::time_t seconds = (std::time_t) (ms / 1000);
+    const std::int64_t seconds = ms >= 0 ? ms / 1000 : 0;
+    return seconds - seconds % clockstep;
+}
+
+// The clock's hands for the local time.
+void TWNDLAudioProcessorEditor::clockhands()
+{
+    const std::time_t seconds = (std::time_t) clockseconds();
     std::tm local {};
     const bool known = localtime_r (&seconds, &local) != nullptr;
     const int second = (int) (((seconds % 60) + 60) % 60);
@@ -445,7 +456,13 @@ std::pair<bool, bool> TWNDLAudioProcessorEditor::drawecho (bool fresh)
         t = v (2) * v (2);
     }
 
-    const auto [base, left, right] = echotimes (t, audioprocessor.readouts.modoffset.load(), audioprocessor.readouts.moddepth.load(), v (6));
+    if (sounding || ! echomodknown)
+    {
+        echomodoffset = audioprocessor.readouts.modoffset.load();
+        echomoddepth = audioprocessor.readouts.moddepth.load();
+        echomodknown = true;
+    }
+    const auto [base, left, right] = echotimes (t, echomodoffset, echomoddepth, v (6));
     const bool post = postfeedbackstate.load();
     const std::array<float, 4> times { left, right, post ? base : left, post ? base : right };
     const float chew = v (8) * v (8);

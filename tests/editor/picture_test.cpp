@@ -57,6 +57,17 @@ struct picture : testing::Test
         return view->snapshot();
     }
 
+    // The editor open on a picture that settles: no LFO, all echo, the clock pinned.
+    TWNDLAudioProcessorEditor& stillpicture()
+    {
+        set ("modamp", 0.0f);
+        set ("wet", 1.0f);
+        frames (1);
+        auto& e = view->editor();
+        e.pinnedclock = 0;
+        return e;
+    }
+
     TWNDLAudioProcessor processor;
     std::unique_ptr<editorview> view;
 };
@@ -364,11 +375,7 @@ TEST_F (picture, label_regions_drawn_in_parts_are_what_their_whole_boxes_draw)
 // echo step, and their picture is the one every pass would draw. Whatever the picture shows changing draws again.
 TEST_F (picture, a_picture_left_alone_is_kept_and_whatever_changes_draws_again)
 {
-    set ("modamp", 0.0f);
-    set ("wet", 1.0f);
-    frames (1);
-    auto& e = view->editor();
-    e.pinnedclock = 0;
+    auto& e = stillpicture();
     const auto drawn = [&e] { return std::pair { e.foregrounddraws.load(), e.echosteps.load() }; };
     frames (40);
     const auto settled = drawn();
@@ -389,9 +396,8 @@ TEST_F (picture, a_picture_left_alone_is_kept_and_whatever_changes_draws_again)
     const change changes[] = {
         { "a knob", [&] { set ("pitch", 5.0f); }, true },
         { "the pointer over a knob", [&] { e.hover = 3; }, true },
-        { "the clock's second", [&] { e.pinnedclock = 1000; }, true },
+        { "the clock's step", [&] { e.pinnedclock = 1000 * TWNDLAudioProcessorEditor::clockstep; }, true },
         { "the hold switch", [&] { e.holdstate = true; }, true },
-        { "the LFO's offset", [&] { processor.readouts.modoffset = 0.05f; }, false },
     };
     for (const auto& c : changes)
     {
@@ -405,10 +411,20 @@ TEST_F (picture, a_picture_left_alone_is_kept_and_whatever_changes_draws_again)
         EXPECT_GT (drawn().second, before.second) << c.what << " steps the echo";
     }
 
+    // The LFO moves the echo while there is sound, and in silence the picture holds still where it was.
+    frames (40);
+    const auto silent = drawn();
+    processor.readouts.modoffset = 0.05f;
+    frames (3);
+    EXPECT_EQ (drawn(), silent) << "the LFO's offset in silence";
+
     // Sound that stops: the labels bounce, then come to rest within seconds and the picture is kept again.
     processor.readouts.level = { 0.5f, 1 };
     frames (3);
     const auto bounced = drawn();
+    EXPECT_GT (bounced.second, silent.second) << "the LFO's offset with sound steps the echo";
+    // The labels' bounce dies away on the timer's ticks, and the echo then settles step by step.
+    editorview::pump (5000);
     frames (150);
     const auto resting = drawn();
     frames (10);
@@ -422,6 +438,28 @@ TEST_F (picture, a_picture_left_alone_is_kept_and_whatever_changes_draws_again)
     const auto turning = drawn();
     frames (10);
     EXPECT_GE (drawn().second - turning.second, 9);
+}
+
+// The editor's own timer: a picture left alone is drawn again only for the notice strip's steps, a couple of times
+// a second, and whatever changes draws at once.
+TEST_F (picture, a_still_picture_asks_for_no_frames_and_a_change_draws_again)
+{
+    auto& e = stillpicture();
+    frames (60);
+    const auto drawnin = [&e] (int ms) {
+        const int before = e.frames.load();
+        editorview::pump (ms);
+        return e.frames.load() - before;
+    };
+    drawnin (500);
+    EXPECT_LE (drawnin (3000), 10) << "frames in three seconds of a still picture";
+    set ("pitch", 5.0f);
+    EXPECT_GE (drawnin (600), 3) << "frames after a knob's change";
+    drawnin (3000);
+    e.hover = 3;
+    EXPECT_GE (drawnin (300), 1) << "frames after the pointer came over a knob";
+    processor.readouts.level = { 0.5f, 1 };
+    EXPECT_GE (drawnin (600), 3) << "frames while the knobs bounce with a level";
 }
 
 TEST_F (picture, the_editor_lives_through_many_openings)

@@ -46,10 +46,25 @@ bool editorview::frames (int count, int timeout)
 {
     const int target = view->frames.load() + count;
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeout;
+    // A still picture asks for no frames of its own: where none has come for about a tick, one is asked for here,
+    // so the frames waited for come at the pace the editor's timer would draw them.
+    int seen = view->frames.load();
+    auto since = juce::Time::getMillisecondCounter();
     while (view->frames.load() < target)
     {
-        if (juce::Time::getMillisecondCounter() > end)
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now > end)
             return false;
+        if (view->frames.load() != seen)
+        {
+            seen = view->frames.load();
+            since = now;
+        }
+        else if (now - since > (juce::uint32) wavekiln_gui::tick_ms + 5)
+        {
+            view->context.triggerRepaint();
+            since = now;
+        }
         pump (2);
     }
     return true;

@@ -21,7 +21,8 @@ public:
     // Runs the message loop for a while.
     static void pump (int milliseconds);
 
-    // Runs the message loop until `count` more frames have been rendered; false if that takes over `timeout` ms.
+    // Runs the message loop until `count` more frames have been rendered, asking for them where the picture is still;
+    // false if that takes over `timeout` ms.
     // The timeouts only catch an editor that stopped drawing: software rendering on a busy machine can take a
     // few hundred milliseconds a frame.
     bool frames (int count, int timeout = 60000);

@@ -230,12 +230,25 @@ void wavekiln_gui::tick()
         // host's threads asleep.
         if (getTimerInterval() != unseen_tick_ms)
             startTimer (unseen_tick_ms);
+        was_unseen = true;
         return;
     }
     if (getTimerInterval() != tick_ms)
         startTimer (tick_ms);
     if (++ticks_since_frame < ticks_per_frame (frame_cost.load(), (float) getTimerInterval()))
         return;
+    // A picture left alone costs nothing: the frame is drawn only when it would differ from the last one.
+    const bool changing = picture_changing();
+    const long step = banner_step();
+    bool waiting = false;
+    {
+        const std::lock_guard<std::mutex> guard (snapshotlock);
+        waiting = (bool) snapshotreceiver;
+    }
+    if (! changing && ! waiting && ! was_unseen && step == drawn_banner_step && frames.load() > 0)
+        return;
+    was_unseen = false;
+    drawn_banner_step = step;
     ticks_since_frame = 0;
     context.triggerRepaint();
 }

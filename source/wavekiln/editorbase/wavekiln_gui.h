@@ -125,6 +125,10 @@ public:
 protected:
     // GL thread, at the end of the editor's renderOpenGL: hands a requested snapshot over.
     void draw_end();
+    // Message thread, every tick a frame is due: whether the picture may show anything the last frame did not. No
+    // frame is drawn when it says no, unless the banner has moved by a whole pixel, a snapshot waits, or the window
+    // has just come into sight. Asked on every such tick, so that it can keep track of what it last said yes to.
+    virtual bool picture_changing() { return true; }
 
 private:
     // The primary display's user area in logical pixels, read on the message thread for the GL thread's scale list.
@@ -132,9 +136,15 @@ private:
     void rebuild_scales (double renderscale);
     void size_window (float scale);
     int banner_pixels (float scale) const;
+    // The banner's scroll as whole physical pixels.
+    long banner_step() const;
 
     std::atomic<int> display_width { 0 }, display_height { 0 };
     int ticks_since_frame = 0;
+    // The banner's step the last frame was asked for at, and whether the window was out of sight at the last tick
+    // (message thread).
+    long drawn_banner_step = -1;
+    bool was_unseen = true;
     double frame_start = 0.0;
     std::mutex snapshotlock;
     std::function<void (juce::Image)> snapshotreceiver;

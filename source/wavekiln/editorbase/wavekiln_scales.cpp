@@ -97,6 +97,18 @@ void wavekiln_gui::add_banner()
                  GL_REPEAT, GL_REPEAT);
 }
 
+long wavekiln_gui::banner_step() const
+{
+    if (! show_banner)
+        return 0;
+    // The notice's loop spans this many physical pixels, and scrolls by a fifth of a design pixel a tick: a picture
+    // left alone is drawn again for it each time it has moved by three design pixels, about twice a second.
+    const double density = (double) ui_scales.current() * std::max (1.0f, last_render_scale.load());
+    const double loop = (double) noticewidth / default_scale * density;
+    const double step = std::max (1.0, std::round (3.0 * density));
+    return (long) std::floor ((double) banner_pos.load() * loop / step);
+}
+
 void wavekiln_gui::draw_banner()
 {
     if (! show_banner || banner_shader == nullptr)
