@@ -36,6 +36,9 @@ public:
     void timerCallback() override;
 
     void recalclabels();
+    // The glyph cells of the read-out knob `knob` shows while it is hovered or dragged, for its parameter's real
+    // value (labels.cpp); how many. None for the clock, nor for time and pitch, whose read-outs always show.
+    static int touchedcells (int knob, float real, std::array<int, 8>& cells);
 
     // The pointer (message thread). Knobs are dragged, double-clicked and wheeled; the hold, quality and POST/PRE
     // switches toggle on the press; the logo opens the maker's page for a press and release on it; the right
@@ -84,8 +87,8 @@ public:
     // Milliseconds since the epoch the clock shows instead of the system clock's; -1 for the system clock. Tests pin
     // it.
     std::atomic<std::int64_t> pinnedclock { -1 };
-    // The seconds the clock's hands show, in steps of `clockstep`: in one, the minute hand's tip moves by a degree.
-    static constexpr int clockstep = 10;
+    // The seconds the clock's hands show, in steps of `clockstep`: the minute hand jumps once a minute.
+    static constexpr int clockstep = 60;
     std::int64_t clockseconds() const;
 
     static constexpr int knobslots = 11;

@@ -5,17 +5,28 @@
 #include <cmath>
 
 // The read-outs under the pitch and time knobs, as cells of the glyph strip: digits 0-9, 10 the minus sign, 12-14
-// the eighth-note sign followed by an x. This may run on the audio thread (host automation), so it only computes
+// the eighth-note sign followed by an x; and the one a touched knob shows, with 11 the point, 15 the percent sign,
+// and 29-31 (the bottom row's last three) H, z and k. This may run on the audio thread (host automation), so it only computes
 // and stores single values; a frame drawn meanwhile may mix old and new glyphs, never more than there are.
 
 namespace
 {
-constexpr int minus = 10;
+constexpr int minus = 10, point = 11, percent = 15, letterH = 29, letterz = 30, letterk = 31;
 constexpr int notesign[] = { 12, 13, 14 };
 
 int roundhalfaway (double v)
 {
     return (int) std::trunc (v + std::copysign (0.5, v));
+}
+
+// The decimal digits of a whole number of at most five digits, appended.
+void digits (int value, std::array<int, 8>& cells, int& n)
+{
+    int divisor = 1;
+    while (divisor * 10 <= value && divisor < 10000)
+        divisor *= 10;
+    for (; divisor > 0 && n < 8; divisor /= 10)
+        cells[(size_t) n++] = value / divisor % 10;
 }
 
 template <size_t N>
@@ -75,4 +86,66 @@ void TWNDLAudioProcessorEditor::recalclabels()
         cells[n++] = ms % 10;
     }
     setglyphs (timeglyphs, timeglyphcount, cells, n);
+}
+
+int TWNDLAudioProcessorEditor::touchedcells (int knob, float real, std::array<int, 8>& cells)
+{
+    int n = 0;
+    const auto add = [&] (int cell) {
+        if (n < (int) cells.size())
+            cells[(size_t) n++] = cell;
+    };
+    switch (knob)
+    {
+        case knobindex::feedback:
+        case knobindex::modamount:
+        case knobindex::wet:
+        case knobindex::chew:
+        case knobindex::reverse:
+        case knobindex::pingpong:
+        {
+            const int whole = roundhalfaway ((double) real * 100.0);
+            if (whole < 0)
+                add (minus);
+            digits (std::abs (whole), cells, n);
+            add (percent);
+            break;
+        }
+        case knobindex::modfrequency:
+        {
+            const int tenths = roundhalfaway (curves::lfohertz ((double) real) * 10.0);
+            digits (tenths / 10, cells, n);
+            add (point);
+            add (tenths % 10);
+            add (letterH);
+            add (letterz);
+            break;
+        }
+        case knobindex::lowpass:
+        {
+            // Off is the knob at its bottom: a dash.
+            if (real <= 0.0f)
+            {
+                add (minus);
+                break;
+            }
+            const double hz = curves::cutoffhertz ((double) real);
+            if (roundhalfaway (hz) < 1000)
+                digits (roundhalfaway (hz), cells, n);
+            else
+            {
+                const int tenths = roundhalfaway (hz / 100.0);
+                digits (tenths / 10, cells, n);
+                add (point);
+                add (tenths % 10);
+                add (letterk);
+            }
+            add (letterH);
+            add (letterz);
+            break;
+        }
+        default:
+            break; // the clock shows the time; time and pitch show theirs always
+    }
+    return n;
 }

@@ -182,8 +182,9 @@ void TWNDLAudioProcessorEditor::bounce()
     }
 }
 
-// The clock's time in whole seconds, moved on in steps of `clockstep` seconds: the minute hand's tip moves by a
-// pixel or two in one, and a picture left alone is drawn again only that often for the clock. Either thread.
+// The clock's time in whole seconds, moved on in steps of `clockstep` seconds: the minute hand jumps from minute to
+// minute, as a station clock's does, and a picture left alone is drawn again only that often for the clock. Either
+// thread.
 std::int64_t TWNDLAudioProcessorEditor::clockseconds() const
 {
     std::int64_t ms = pinnedclock.load();
@@ -613,19 +614,40 @@ void TWNDLAudioProcessorEditor::drawreadouts (bool warning)
     p.set ("col", std::abs (1.0f - std::sqrt (r)), std::abs (1.0f - r), std::abs (1.0f - r * r));
 
     const float a = knobtable::designheight / knobtable::designwidth;
-    const auto readout = [&] (const knob& k, const auto& glyphs, int count, float drop) {
+    // Cells 0-15 lie on the strip's top row, 16-31 on its bottom row.
+    p.set ("backdrop", 0.0f);
+    const auto readout = [&] (const knob& k, const int* cells, int n, float drop) {
         const float offset = k.offset.load();
-        const int n = std::min (count, (int) glyphs.size());
         for (int i = 0; i < n; ++i)
         {
             p.set ("pos", 2.0f * k.x - 1.0f + k.size * a + ((float) i - (float) n / 2.0f) * 16.0f / w,
                    2.0f * (k.y + offset) - drop * k.size + 16.0f / w);
-            p.set ("index", (float) glyphs[(size_t) i].load(), 1.0f);
+            p.set ("index", (float) (cells[i] % 16), cells[i] < 16 ? 1.0f : 0.0f);
             programuse::draw();
         }
     };
-    readout (knobs[7], pitchglyphs, pitchglyphcount.load(), 0.5f);
-    readout (knobs[2], timeglyphs, timeglyphcount.load(), 0.6f);
+    const auto shown = [&] (const auto& glyphs, int count, int* cells) {
+        const int n = std::min (count, (int) glyphs.size());
+        for (int i = 0; i < n; ++i)
+            cells[i] = glyphs[(size_t) i].load();
+        return n;
+    };
+    std::array<int, 8> cells {};
+    readout (knobs[knobindex::pitch], cells.data(), shown (pitchglyphs, pitchglyphcount.load(), cells.data()), 0.5f);
+    readout (knobs[knobindex::time], cells.data(), shown (timeglyphs, timeglyphcount.load(), cells.data()), 0.6f);
+
+    // The knob under the pointer, or held in a drag, shows its value in its units over its middle, on black where
+    // it crosses the pointer or a small knob's rim.
+    if (const int touched = hover.load(); touched >= 1 && touched < knobcount)
+    {
+        const auto& k = knobs[(size_t) touched];
+        const float real = k.rangemin + k.value.load() * (k.rangemax - k.rangemin);
+        const int n = touchedcells (touched, real, cells);
+        p.set ("backdrop", 1.0f);
+        readout (k, cells.data(), n, 0.5f);
+        p.set ("backdrop", 0.0f);
+        readout (k, cells.data(), n, 0.5f);
+    }
 
     if (warning)
     {

@@ -229,7 +229,7 @@ bool haveUnifont()
     return juce::File (TWNDL_UNIFONT).existsAsFile();
 }
 
-TEST (glyphstrip, holds_unifont_digits_the_note_sign_and_the_warning)
+TEST (glyphstrip, holds_unifont_digits_the_note_sign_the_warning_and_the_units)
 {
     const auto image = load ("numbers.png");
     ASSERT_TRUE (image.isValid());
@@ -237,8 +237,6 @@ TEST (glyphstrip, holds_unifont_digits_the_note_sign_and_the_warning)
     ASSERT_EQ (image.getHeight(), 32);
     expectBilevel (image);
 
-    for (const auto& [column, row] : { std::pair { 15, 0 }, { 13, 1 }, { 14, 1 }, { 15, 1 } })
-        EXPECT_EQ (cellOf (image, column, row), Cell {}) << "cell " << column << " of row " << row << " is not empty";
     for (int column : { 12, 13, 14 }) // the note and the x straddle these
         EXPECT_NE (cellOf (image, column, 0), Cell {}) << "cell " << column;
 
@@ -247,9 +245,10 @@ TEST (glyphstrip, holds_unifont_digits_the_note_sign_and_the_warning)
     const char32_t top[] = U"0123456789-.";
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ (cellOf (image, i, 0), unifontCell (top[i])) << "top cell " << i;
-    const char32_t warning[] = U"BPM too slow!";
-    for (int i = 0; i < 13; ++i)
-        EXPECT_EQ (cellOf (image, i, 1), unifontCell (warning[i])) << "warning cell " << i;
+    EXPECT_EQ (cellOf (image, 15, 0), unifontCell (U'%'));
+    const char32_t bottom[] = U"BPM too slow!Hzk";
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (cellOf (image, i, 1), unifontCell (bottom[i])) << "bottom cell " << i;
 }
 
 TEST (fontatlas, holds_code_page_437_in_unifonts_glyphs)

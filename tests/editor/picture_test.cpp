@@ -462,6 +462,32 @@ TEST_F (picture, a_still_picture_asks_for_no_frames_and_a_change_draws_again)
     EXPECT_GE (drawnin (600), 3) << "frames while the knobs bounce with a level";
 }
 
+// A knob under the pointer shows its value over its middle; with the pointer gone, the picture is what it was.
+TEST_F (picture, a_hovered_knob_shows_its_value_and_leaves_no_trace)
+{
+    auto& e = stillpicture();
+    frames (40);
+    const auto before = frames (2);
+    for (const int knob : { knobindex::feedback, knobindex::modfrequency, knobindex::lowpass })
+    {
+        e.hover = knob;
+        frames (40);
+        const auto shown = frames (2);
+        keep (shown, ("hovered-" + std::to_string (knob)).c_str());
+        // Centred on the knob's middle, or under a small knob.
+        const auto c = place (knob);
+        const juce::Rectangle<int> readout ((int) c.cx - 60, (int) c.cy - 10, 120, (int) c.r + 50);
+        int changed = 0;
+        for (int y = readout.getY(); y < readout.getBottom(); ++y)
+            for (int x = readout.getX(); x < readout.getRight(); ++x)
+                changed += shown.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_GT (changed, 40) << "knob " << knob;
+        e.hover = hotarea::nothing;
+        frames (40);
+        EXPECT_EQ (differingpixels (frames (2), before), 0) << "knob " << knob << " left alone again";
+    }
+}
+
 TEST_F (picture, the_editor_lives_through_many_openings)
 {
     set ("wet", 0.0f);
@@ -570,6 +596,10 @@ TEST_F (picture, a_host_scale_factor_enlarges_the_whole_picture)
     host.setSize (2 * e.getWidth(), 2 * e.getHeight());
     host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     host.setVisible (true);
+    // The display's pointer rests where the larger window now lies, over a knob, which would show its read-out:
+    // no knob is touched here.
+    editorview::pump (100);
+    e.hover = hotarea::nothing;
     const auto two = frames (3);
     ASSERT_EQ (two.getWidth(), 2 * one.getWidth());
     ASSERT_EQ (two.getHeight(), 2 * one.getHeight());

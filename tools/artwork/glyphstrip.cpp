@@ -26,6 +26,13 @@ Plane glyphStrip (const Unifont& font)
     const char32_t warning[] = U"BPM too slow!";
     for (int i = 0; warning[i] != 0; ++i)
         stamp (strip, font.cell (warning[i]), 8 * i, 16);
+
+    // The units of the read-outs a knob shows while it is touched, in the cells left free: the percent sign after
+    // the top row's, and "Hz" with the k of kHz after the warning.
+    stamp (strip, font.cell (U'%'), 8 * 15, 0);
+    const char32_t units[] = U"Hzk";
+    for (int i = 0; units[i] != 0; ++i)
+        stamp (strip, font.cell (units[i]), 8 * (13 + i), 16);
     return strip;
 }
 } // namespace artwork
