@@ -393,18 +393,22 @@ void plugin::markdirty()
 
 void plugin::onmainthread()
 {
-    announcehostvalues();
-    markdirty();
+    catchup();
     if (loop != nullptr)
         loop->onmainthread();
+}
+
+void plugin::catchup()
+{
+    announcehostvalues();
+    markdirty();
 }
 
 // Some hosts never answer request_callback (qtractor 0.9.31 leaves it empty): the work it asks for is done on the
 // host's timer too, which such hosts do run. Both are cheap when nothing waits.
 void plugin::ontimer (clap_id id)
 {
-    announcehostvalues();
-    markdirty();
+    catchup();
     loop->ontimer (id);
 }
 

@@ -41,6 +41,8 @@ private:
     const void* extension (const char* id);                               // any
     void onmainthread();                                                  // main
     void ontimer (clap_id id);                                            // main
+    // What a host's changes leave for the main thread: the listeners told, the host's state marked dirty. Main.
+    void catchup();
     // The processor's tail in samples; INT32_MAX and above mean endless. Any.
     uint32_t tailsamples() const;
 

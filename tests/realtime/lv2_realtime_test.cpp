@@ -46,7 +46,7 @@ TEST (realtime, lv2_ports_moving_every_block_take_no_lock_and_allocate_nothing)
         std::vector<float> left ((size_t) block), right ((size_t) block);
         // A first block with every port moved: what a thread sets up on its first touch is not the plug-in's.
         move (0);
-        delay.process (left.data(), right.data(), false);
+        delay.process (left.data(), right.data());
         watched = probes::watch();
         for (int b = 1; b <= blocks; ++b)
         {
@@ -60,7 +60,7 @@ TEST (realtime, lv2_ports_moving_every_block_take_no_lock_and_allocate_nothing)
             if (moving)
                 move (b);
             probes::begin();
-            delay.process (left.data(), right.data(), false);
+            delay.process (left.data(), right.data());
             const auto c = probes::end();
             total.allocations += c.allocations;
             total.syscalls += c.syscalls;

@@ -1,7 +1,6 @@
 #include "lv2host.h"
 
 #include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
@@ -170,7 +169,7 @@ void instance::queue (std::function<void (LV2_Atom_Forge&)> write)
     queued = std::move (write);
 }
 
-void instance::process (const float* left, const float* right, bool readout)
+void instance::process (const float* left, const float* right)
 {
     for (auto& [i, buffer] : atomins)
     {
@@ -194,8 +193,6 @@ void instance::process (const float* left, const float* right, bool readout)
     lilv_instance_connect_port (handle, audioins[0], const_cast<float*> (left));
     lilv_instance_connect_port (handle, audioins[1], const_cast<float*> (right));
     lilv_instance_run (handle, (uint32_t) h.blocklength);
-    if (readout)
-        readannouncements();
 }
 
 std::string instance::savedstring()
@@ -259,34 +256,6 @@ void instance::restorepreset (const std::string& preseturi)
     };
     lilv_state_restore (state, handle, setport, this, 0, h.features.data());
     lilv_state_free (state);
-}
-
-void instance::readannouncements()
-{
-    const LV2_URID set = h.id (LV2_PATCH__Set), propertykey = h.id (LV2_PATCH__property),
-                   valuekey = h.id (LV2_PATCH__value), objecttype = h.id (LV2_ATOM__Object),
-                   uridtype = h.id (LV2_ATOM__URID), floattype = h.id (LV2_ATOM__Float);
-    for (auto& [i, buffer] : atomouts)
-    {
-        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (buffer.data());
-        if (sequence->atom.type != sequencetype)
-            continue;
-        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
-        {
-            if (event->body.type != objecttype)
-                continue;
-            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-            if (object->body.otype != set)
-                continue;
-            const LV2_Atom* property = nullptr;
-            const LV2_Atom* value = nullptr;
-            lv2_atom_object_get (object, propertykey, &property, valuekey, &value, 0);
-            if (property == nullptr || value == nullptr || property->type != uridtype || value->type != floattype)
-                continue;
-            if (const char* uri = h.urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body))
-                announced[uri] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
-        }
-    }
 }
 
 std::string juce64decode (const std::string& text)

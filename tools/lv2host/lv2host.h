@@ -78,9 +78,8 @@ public:
     instance (const instance&) = delete;
     instance& operator= (const instance&) = delete;
 
-    // One block of the host's length from the two input channels into `out`; and what the plug-in announced on
-    // its output read into `announced`, unless `readout` is false (reading it allocates).
-    void process (const float* left, const float* right, bool readout = true);
+    // One block of the host's length from the two input channels into `out`.
+    void process (const float* left, const float* right);
 
     // Control ports (by symbol) set to new values for the next block, and what one holds.
     void set (const settings& controls);
@@ -103,13 +102,9 @@ public:
     // The instance itself, for an editor given instance access.
     LV2_Handle lv2handle() const;
 
-    // The values of the plug-in's parameters (URI to value) it has announced on its output port so far.
-    std::unordered_map<std::string, float> announced;
-
     std::array<std::vector<float>, 2> out;
 
 private:
-    void readannouncements();
     uint32_t portindex (const std::string& symbol) const;
 
     host& h;
