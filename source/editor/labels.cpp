@@ -2,6 +2,7 @@
 
 #include "engine/curves.h"
 
+#include <algorithm>
 #include <cmath>
 
 // The read-outs under the pitch and time knobs, as cells of the glyph strip: digits 0-9, 10 the minus sign, 12-14
@@ -90,6 +91,10 @@ void TWNDLAudioProcessorEditor::recalclabels()
 
 int TWNDLAudioProcessorEditor::touchedcells (int knob, float real, std::array<int, 8>& cells)
 {
+    // A value that is not a number shows nothing; one beyond any knob's range shows its end.
+    if (! std::isfinite (real))
+        return 0;
+    real = std::clamp (real, -1.0f, 1.0f);
     int n = 0;
     const auto add = [&] (int cell) {
         if (n < (int) cells.size())

@@ -129,13 +129,14 @@ struct dspinstance : instance
     {
         const auto* out = jucenotify();
         const bool written = out->atom.type == atomsequence;
-        uint32_t room = 0;
-        if (hostout != nullptr)
+        // A host whose buffer would not hold even an empty sequence gets nothing written into it this block.
+        auto* to = hostout != nullptr && hostout->atom.size >= sizeof (LV2_Atom_Sequence) ? hostout : nullptr;
+        const uint32_t room = to != nullptr ? to->atom.size : 0;
+        if (to != nullptr)
         {
-            room = hostout->atom.size;
-            hostout->atom.type = atomsequence;
-            hostout->atom.size = sizeof (LV2_Atom_Sequence_Body);
-            hostout->body = { 0, 0 };
+            to->atom.type = atomsequence;
+            to->atom.size = sizeof (LV2_Atom_Sequence_Body);
+            to->body = { 0, 0 };
         }
         if (! written)
             return;
@@ -146,7 +147,7 @@ struct dspinstance : instance
             const bool isobject = event->body.type == atomobject || event->body.type == atomblank;
             if (! isobject || object->body.otype != patchset)
             {
-                pass (event, room);
+                pass (event, to, room);
                 continue;
             }
             const LV2_Atom* property = nullptr;
@@ -162,19 +163,18 @@ struct dspinstance : instance
         }
     }
 
-    // One of JUCE's messages appended to the host's sequence, where it fits in the `room` bytes the host gave
+    // One of JUCE's messages appended to the host's sequence `to`, where it fits in the `room` bytes the host gave
     // (read as the whole buffer, header included, the narrower of the two readings hosts make).
-    void pass (const LV2_Atom_Event* event, uint32_t room)
+    static void pass (const LV2_Atom_Event* event, LV2_Atom_Sequence* to, uint32_t room)
     {
-        if (hostout == nullptr)
+        if (to == nullptr)
             return;
         const uint32_t size = (uint32_t) sizeof (LV2_Atom_Event) + event->body.size;
         const uint32_t padded = lv2_atom_pad_size (size);
-        if (sizeof (LV2_Atom) + hostout->atom.size + padded > room)
+        if (sizeof (LV2_Atom) + to->atom.size + padded > room)
             return;
-        auto* to = reinterpret_cast<uint8_t*> (&hostout->body) + hostout->atom.size;
-        std::memcpy (to, event, size);
-        hostout->atom.size += padded;
+        std::memcpy (reinterpret_cast<uint8_t*> (&to->body) + to->atom.size, event, size);
+        to->atom.size += padded;
     }
 
     // JUCE's listeners (the editor's among them) hear of the host's values (message thread).

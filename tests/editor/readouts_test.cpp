@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 // The read-out a touched knob shows, as glyph cells: digits 0-9, 10 minus, 11 point, 15 percent, 29 H, 30 z, 31 k.
@@ -31,6 +32,10 @@ TEST (readouts, a_touched_knob_shows_its_value_in_its_units)
         { knobindex::clock, 0.5f, {} },
         { knobindex::time, 0.32f, {} },
         { knobindex::pitch, 0.5f, {} },
+        { knobindex::feedback, std::numeric_limits<float>::quiet_NaN(), {} },
+        { knobindex::lowpass, std::numeric_limits<float>::infinity(), {} },
+        { knobindex::wet, 3.0e9f, { 1, 0, 0, percent } },
+        { knobindex::pingpong, -3.0e9f, { minus, 1, 0, 0, percent } },
     };
     for (const auto& r : rows)
     {
