@@ -220,6 +220,25 @@ void wavekiln_gui::tick()
         banner_pos = (float) std::fmod ((double) banner_pos.load() + 0.0005, 1.0);
     if (! context.isAttached())
         return;
+    // A picture left alone costs nothing: a frame is asked for only when it would differ from the last one, and
+    // only then is the X server asked whether the window can be seen (several round trips, which on a busy machine
+    // keep the host's thread waiting for the server to run). Out of sight, the slower timer looks every tick.
+    const bool lookingagain = getTimerInterval() == unseen_tick_ms;
+    long step = drawn_banner_step;
+    if (! lookingagain)
+    {
+        if (++ticks_since_frame < ticks_per_frame (frame_cost.load(), (float) getTimerInterval()))
+            return;
+        const bool changing = picture_changing();
+        step = banner_step();
+        bool waiting = false;
+        {
+            const std::lock_guard<std::mutex> guard (snapshotlock);
+            waiting = (bool) snapshotreceiver;
+        }
+        if (! changing && ! waiting && ! was_unseen && step == drawn_banner_step && frames.load() > 0)
+            return;
+    }
     // No frames for a window nobody can see: hidden, minimised, or in a host window the host has hidden.
     auto* peer = component->getPeer();
     if (peer != nullptr && (seen == nullptr || seen->window() != (unsigned long) peer->getNativeHandle()))
@@ -228,25 +247,17 @@ void wavekiln_gui::tick()
     {
         // Nobody to draw for: look again a few times a second rather than thirty, so a hidden editor leaves the
         // host's threads asleep.
-        if (getTimerInterval() != unseen_tick_ms)
+        if (! lookingagain)
             startTimer (unseen_tick_ms);
         was_unseen = true;
         return;
     }
-    if (getTimerInterval() != tick_ms)
-        startTimer (tick_ms);
-    if (++ticks_since_frame < ticks_per_frame (frame_cost.load(), (float) getTimerInterval()))
-        return;
-    // A picture left alone costs nothing: the frame is drawn only when it would differ from the last one.
-    const bool changing = picture_changing();
-    const long step = banner_step();
-    bool waiting = false;
+    if (lookingagain)
     {
-        const std::lock_guard<std::mutex> guard (snapshotlock);
-        waiting = (bool) snapshotreceiver;
-    }
-    if (! changing && ! waiting && ! was_unseen && step == drawn_banner_step && frames.load() > 0)
+        // In sight again: the next tick draws (was_unseen asks for it).
+        startTimer (tick_ms);
         return;
+    }
     was_unseen = false;
     drawn_banner_step = step;
     ticks_since_frame = 0;
