@@ -24,7 +24,8 @@ set(TWNDL_STATE_SOURCES
     source/state/statereader.cpp
     source/state/statewriter.cpp
     source/state/presettext.cpp
-    source/state/sounds.cpp)
+    source/state/sounds.cpp
+    source/state/unitvalues.cpp)
 
 # The plug-in's shell around them: the framework, the parameter model, the processor and the editor.
 set(TWNDL_SHELL_SOURCES

@@ -1,6 +1,7 @@
 #include "lv2/portbridge.h"
 
 #include "lv2/statestring.h"
+#include "state/unitvalues.h"
 #include "wavekiln/processorbase/wavekiln_messagethreadtask.h"
 
 // The atom utilities draw a warning about their own parentheses.
@@ -43,8 +44,9 @@ struct dspinstance : instance
     std::array<LV2_URID, parametercount> urids {};
     LV2_URID patchset = 0, patchproperty = 0, patchvalue = 0, atomfloat = 0, atomobject = 0, atomblank = 0,
              atomurid = 0, atomstring = 0, atomint = 0, atomsequence = 0;
-    // The keys under which JUCE's wrapper keeps a state (a memory block's text) and a preset's program number.
-    LV2_URID statekeyurid = 0, programkeyurid = 0;
+    // The keys under which JUCE's wrapper keeps a state (a memory block's text) and a preset's program number, and
+    // the bridge's mark beside them that the session's ports hold numbers in their units.
+    LV2_URID statekeyurid = 0, programkeyurid = 0, unitskeyurid = 0;
     int64_t clock = 0, quiet = 0;
 
     // What the host's port is known to hold, or is about to be told: a report of the same value is the host's
@@ -52,9 +54,18 @@ struct dspinstance : instance
     std::array<float, parametercount> held {};
 
     // The randomize port is a button: a press is the port going on after it was off. The value a port holds when
-    // the plug-in first runs, or after a state was restored, is part of the session, never a press.
+    // the plug-in first runs (or after a state was restored, below) is part of the session, never a press.
     bool randomizedown = false;
     std::atomic<bool> adoptbutton { true };
+
+    // Sessions and presets saved before the ports had units hold the parameters' own values in them (the knobs'
+    // 0..1): an instance restored from such a state goes on reading and writing its ports that way, so the values
+    // and automation stored with it keep their meaning, and saves its state without the mark.
+    std::atomic<bool> legacy { false };
+    // After a restore the state is where the sound stands: what the ports hold as the next block starts is the
+    // session's too (a host may have limited an old value to the new range), taken as where they stand, not as a
+    // change.
+    std::atomic<bool> adoptports { false };
 
     // Values taken from the ports on the audio thread that JUCE's listeners have not heard of yet. The announcing
     // runs on JUCE's message thread; `alive` and its lock keep it off an instance being cleaned up.
@@ -67,6 +78,8 @@ struct dspinstance : instance
     void takeports (uint32_t frames)
     {
         const bool adopt = adoptbutton.exchange (false, std::memory_order_acquire);
+        const bool restored = adoptports.exchange (false, std::memory_order_acquire);
+        const bool old = legacy.load (std::memory_order_relaxed);
         for (int i = 0; i < parametercount; ++i)
         {
             const auto* port = ports[(size_t) i];
@@ -74,12 +87,17 @@ struct dspinstance : instance
                 continue;
             const float value = *port;
             if (i == TWNDLAudioProcessor::randomizeindex)
-                takebutton (value, adopt);
+                takebutton (value, adopt || restored);
+            else if (restored && ! std::isnan (value))
+            {
+                shared.follow[(size_t) i].startfrom (value);
+                held[(size_t) i] = value;
+            }
             else if (shared.follow[(size_t) i].take (value, clock, quiet))
             {
                 const auto* parameter = parameters[(size_t) i];
-                processor->sethostvalue (i, parameter->convertTo0to1 (value));
-                held[(size_t) i] = parameter->convertFrom0to1 (parameter->getValue());
+                processor->sethostvalue (i, parameter->convertTo0to1 (old ? value : unitvalues::tovalue (i, value)));
+                held[(size_t) i] = portnumber (i, parameter->convertFrom0to1 (parameter->getValue()));
                 unannounced[(size_t) i].store (true, std::memory_order_relaxed);
                 announcer->request();
             }
@@ -103,6 +121,12 @@ struct dspinstance : instance
         processor->sethostvalue (index, 1.0f);
         processor->sethostvalue (index, 0.0f);
         report (index, 0.0f);
+    }
+
+    // A parameter's own value as this instance's port holds it (audio thread).
+    float portnumber (int index, float value) const
+    {
+        return legacy.load (std::memory_order_relaxed) ? value : unitvalues::fromvalue (index, value);
     }
 
     // A value of the plug-in's own for the host's port (audio thread).
@@ -158,8 +182,9 @@ struct dspinstance : instance
             const auto urid = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
             const float v = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
             for (size_t i = 0; i < urids.size(); ++i)
-                if (urids[i] == urid && v != held[i])
-                    report (i, v);
+                if (urids[i] == urid)
+                    if (const float number = portnumber ((int) i, v); number != held[i])
+                        report (i, number);
         }
     }
 
@@ -250,8 +275,9 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
     for (size_t i = 0; i < list.size(); ++i)
     {
         self->urids[i] = mapped (JucePlugin_LV2URI ":" + juce::String (list[i].id));
-        self->shared.follow[i].startfrom (list[i].defaultvalue);
-        self->held[i] = list[i].defaultvalue;
+        const float number = unitvalues::fromvalue ((int) i, list[i].defaultvalue);
+        self->shared.follow[i].startfrom (number);
+        self->held[i] = number;
     }
     self->patchset = mapped (LV2_PATCH__Set);
     self->patchproperty = mapped (LV2_PATCH__property);
@@ -265,6 +291,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
     self->atomsequence = mapped (LV2_ATOM__Sequence);
     self->statekeyurid = mapped (JucePlugin_LV2URI ":StateString");
     self->programkeyurid = mapped (JucePlugin_LV2URI ":Program");
+    self->unitskeyurid = mapped (JucePlugin_LV2URI ":PortUnits");
     // A quarter of a second: a host hands an editor's write back within a block or two.
     self->quiet = (int64_t) (rate / 4.0);
     auto* raw = self.get();
@@ -308,15 +335,25 @@ LV2_State_Status restore (LV2_Handle h, LV2_State_Retrieve_Function get, LV2_Sta
                           const LV2_Feature* const* f)
 {
     auto& self = of (h);
-    self.adoptbutton.store (true, std::memory_order_release);
-    // A preset naming a program (or nothing at all) is JUCE's wrapper's to restore.
+    self.adoptports.store (true, std::memory_order_release);
+    // A preset naming a program (or nothing at all) is JUCE's wrapper's to restore; the bundle's presets give their
+    // ports in units.
     size_t size = 0;
     uint32_t type = 0, got = 0;
     if (get (sh, self.programkeyurid, &size, &type, &got) != nullptr && type == self.atomint && size == sizeof (int32_t))
+    {
+        self.legacy.store (false, std::memory_order_relaxed);
         return jucestate()->restore (self.inner, get, sh, flags, f);
+    }
     const void* data = get (sh, self.statekeyurid, &size, &type, &got);
     if (data == nullptr || type != self.atomstring)
         return jucestate()->restore (self.inner, get, sh, flags, f);
+    // A state without the mark was saved with ports that held the parameters' own values.
+    size_t marksize = 0;
+    uint32_t marktype = 0;
+    const void* mark = get (sh, self.unitskeyurid, &marksize, &marktype, &got);
+    const bool units = mark != nullptr && marktype == self.atomint && marksize == sizeof (int32_t)
+                       && *static_cast<const int32_t*> (mark) >= 1;
 
     // The state's text, checked before it is decoded: a damaged one could ask for any amount of memory. The
     // processor then reads the state whole or refuses it, and the host hears which.
@@ -325,7 +362,23 @@ LV2_State_Status restore (LV2_Handle h, LV2_State_Retrieve_Function get, LV2_Sta
         return LV2_STATE_ERR_UNKNOWN;
     juce::MemoryBlock block;
     block.fromBase64Encoding (juce::String::fromUTF8 (text, (int) strnlen (text, size)));
-    return self.processor->loadstate (block.getData(), (int) block.getSize()) ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
+    if (! self.processor->loadstate (block.getData(), (int) block.getSize()))
+        return LV2_STATE_ERR_UNKNOWN;
+    self.legacy.store (! units, std::memory_order_relaxed);
+    return LV2_STATE_SUCCESS;
+}
+
+// JUCE's state, and the mark that this instance's ports hold numbers in their units (not for an instance that
+// goes on with an old session's ports).
+LV2_State_Status save (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle sh, uint32_t flags,
+                       const LV2_Feature* const* f)
+{
+    auto& self = of (h);
+    const auto status = jucestate()->save (self.inner, store, sh, flags, f);
+    if (status != LV2_STATE_SUCCESS || self.legacy.load (std::memory_order_relaxed))
+        return status;
+    static constexpr int32_t units = 1;
+    return store (sh, self.unitskeyurid, &units, sizeof (units), self.atomint, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
 struct recall
@@ -335,12 +388,7 @@ struct recall
 
 const void* extensiondata (const char* uri)
 {
-    static const LV2_State_Interface state {
-        [] (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle sh, uint32_t flags, const LV2_Feature* const* f) {
-            return jucestate()->save (of (h).inner, store, sh, flags, f);
-        },
-        restore,
-    };
+    static const LV2_State_Interface state { save, restore };
     static const recall describe { [] (const char* library) -> int {
         const auto* juces = static_cast<const recall*> (twndl_juce_lv2_descriptor (0)->extension_data (recalluri));
         if (juces == nullptr || juces->write (library) != 0)

@@ -1,4 +1,6 @@
 #include "lv2/portbridge.h"
+#include "state/textformat.h"
+#include "state/unitvalues.h"
 
 #include <iostream>
 
@@ -8,31 +10,38 @@ namespace lv2bridge
 {
 namespace
 {
-juce::String number (float value)
-{
-    // Turtle wants a decimal point whatever the locale; JUCE's conversion never writes a comma.
-    auto text = juce::String (value);
-    return text.containsAnyOf (".eE") ? text : text + ".0";
-}
-
 juce::String quoted (const juce::String& text)
 {
     return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
 }
 
-// One parameter as a control input port: the name, range and default JUCE gives its patch property, and for
-// switches and steps the values a host can offer in a list, by the plug-in's own names.
-juce::String portfor (const juce::RangedAudioParameter& p, uint32_t index)
+// One parameter as a control input port, its number in its units (the unit named, so a host shows it): the name
+// and default JUCE gives its patch property, the range of that number, and for switches and steps the values a
+// host can offer in a list, by the plug-in's own names.
+juce::String portfor (const juce::RangedAudioParameter& p, int parameter)
 {
-    const auto& range = p.getNormalisableRange();
+    const uint32_t index = firstparameterport + (uint32_t) parameter;
+    const auto shape = unitvalues::of (parameter);
+    const auto number = [parameter] (float value) { return textformat::decimal (unitvalues::fromvalue (parameter, value)); };
     juce::String out;
     out << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
         << "\t\tlv2:index " << (int) index << " ;\n"
         << "\t\tlv2:symbol " << quoted (p.getParameterID()) << " ;\n"
         << "\t\tlv2:name " << quoted (p.getName (1024)) << " ;\n"
         << "\t\tlv2:default " << number (p.convertFrom0to1 (p.getDefaultValue())) << " ;\n"
-        << "\t\tlv2:minimum " << number (range.start) << " ;\n"
-        << "\t\tlv2:maximum " << number (range.end) << " ;\n";
+        << "\t\tlv2:minimum " << textformat::decimal (shape.lowest) << " ;\n"
+        << "\t\tlv2:maximum " << textformat::decimal (shape.highest) << " ;\n";
+    static constexpr std::pair<unitvalues::unit, const char*> names[] = {
+        { unitvalues::unit::milliseconds, "units:ms" },
+        { unitvalues::unit::hertz, "units:hz" },
+        { unitvalues::unit::percent, "units:pc" },
+        { unitvalues::unit::semitones, "units:semitone12TET" },
+    };
+    for (const auto& [kind, name] : names)
+        if (kind == shape.kind)
+            out << "\t\tunits:unit " << name << " ;\n";
+    if (shape.logarithmic)
+        out << "\t\tlv2:portProperty pprop:logarithmic ;\n";
     const bool integer = dynamic_cast<const juce::AudioParameterInt*> (&p) != nullptr;
     // The randomize switch is a button: a host that knows triggers sets it back off after the block it is on.
     const bool button = index == firstparameterport + (uint32_t) TWNDLAudioProcessor::randomizeindex;
@@ -85,7 +94,7 @@ bool describeports (const char* libraryPath)
         if (p == nullptr || p->getParameterID() != list[(size_t) i].id
             || p->convertFrom0to1 (p->getDefaultValue()) != list[(size_t) i].defaultvalue)
             return fail ("parameter " + juce::String (i) + " is not the one the ports follow");
-        ports << "\t] , [\n" << portfor (*p, firstparameterport + (uint32_t) i);
+        ports << "\t] , [\n" << portfor (*p, i);
         // The patch property goes: a host that listed both would show every control twice.
         const auto property = "plug:" + p->getParameterID();
         const auto start = text.indexOf (property + "\n\ta lv2:Parameter");

@@ -46,6 +46,12 @@ juce::String exact (float value)
     return tochars (value, std::chars_format::general, 9);
 }
 
+juce::String decimal (float value)
+{
+    const auto text = exact (value);
+    return text.containsAnyOf (".eEn") ? text : text + ".0";
+}
+
 juce::String roundedinteger (double value)
 {
     const double r = std::round (value);

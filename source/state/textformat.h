@@ -18,6 +18,10 @@ juce::String general (double value);
 // 0.32, 1 and 1e-05 are written as ever), and with the fewest more that do otherwise (0.1092114, not 0.109211).
 juce::String exact (float value);
 
+// The same number as a float literal of the data files hosts read (Turtle): always with a decimal point or an
+// exponent, since a bare 0 or 16 reads as an integer there.
+juce::String decimal (float value);
+
 // Nearest integer, halves away from zero, written as digits; saturates instead of overflowing.
 juce::String roundedinteger (double value);
 

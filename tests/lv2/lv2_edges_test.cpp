@@ -1,6 +1,6 @@
 // The LV2 build under a careless or hostile host: a session reopened with the randomize button left on, damaged
 // state strings, and a host sequence that fills its whole buffer while every port moves.
-#include "lv2host.h"
+#include "portnumbers.h"
 #include "lv2/statestring.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ TEST_F (lv2edges, a_session_reopened_with_randomize_on_keeps_its_sound)
     // saved. Reopened, the port's value is part of the session, not a press.
     std::string saved;
     {
-        lv2host::instance before (h, plugin, { { "time", 0.25f }, { "feedback", 0.6f }, { "pitch", 7.0f } });
+        lv2host::instance before (h, plugin, inunits ({ { "time", 0.25f }, { "feedback", 0.6f }, { "pitch", 7.0f } }));
         play (before, 2);
         saved = before.savedstring();
     }
@@ -97,7 +97,7 @@ TEST (lv2statestring, only_a_whole_memory_block_text_is_accepted)
 
 TEST_F (lv2edges, a_damaged_state_string_is_refused_and_the_plugin_keeps_its_settings)
 {
-    lv2host::instance delay (h, plugin, { { "time", 0.4f }, { "wet", 0.7f } });
+    lv2host::instance delay (h, plugin, inunits ({ { "time", 0.4f }, { "wet", 0.7f } }));
     play (delay, 2);
     const auto before = statelines (delay);
     const std::string good = delay.savedstring();
@@ -124,12 +124,12 @@ TEST_F (lv2edges, a_full_host_sequence_keeps_its_last_event_while_every_port_mov
     constexpr uint32_t patchbytes = 16 + 72; // an event's header and the patch:Set object
     for (const uint32_t room : { 0u, 8u, 56u, 112u })
     {
-        lv2host::instance delay (h, plugin, { { "wet", 0.73f } });
+        lv2host::instance delay (h, plugin, inunits ({ { "wet", 0.73f } }));
         play (delay, 1);
-        delay.set ({ { "time", 0.3f },         { "sync", 2.0f },       { "modamp", 0.5f },  { "modfreq", 0.3f },
+        delay.set (inunits ({ { "time", 0.3f },         { "sync", 2.0f },       { "modamp", 0.5f },  { "modfreq", 0.3f },
                      { "pingpong", 0.4f },     { "pingpostfeedback", 0.0f }, { "feedback", 0.7f }, { "reverse", 0.2f },
                      { "chew", 0.1f },         { "pitch", 3.0f },      { "lowpass", 0.2f }, { "wet", 0.9f },
-                     { "hold", 1.0f },         { "randomize", 0.0f },  { "oversampling", 0.0f } });
+                     { "hold", 1.0f },         { "randomize", 0.0f },  { "oversampling", 0.0f } }));
         delay.queue ([&] (LV2_Atom_Forge& forge) {
             // Up to the end of the buffer, less the room asked for and the host's own patch:Set.
             const uint32_t total = (uint32_t) lv2host::instance::atomcapacity - (uint32_t) sizeof (LV2_Atom_Sequence)

@@ -49,16 +49,17 @@ TEST (lv2editor, writes_the_plugins_own_changes_to_the_hosts_ports)
     const LilvPlugin* plugin = h.plugin (uri);
     ASSERT_NE (plugin, nullptr) << uri << " is not on LV2_PATH";
 
-    // A state to load: time 0.25 and feedback 0.7, saved by another instance whose ports said so.
+    // A state to load: time 393.75 ms (the knob at 0.25) and feedback 70 %, saved by another instance whose ports
+    // said so.
     std::string saved;
     {
-        lv2host::instance before (h, plugin, { { "time", 0.25f }, { "feedback", 0.7f } });
+        lv2host::instance before (h, plugin, { { "time", 393.75f }, { "feedback", 70.0f } });
         std::vector<float> silence (block, 0.0f);
         before.process (silence.data(), silence.data());
         saved = before.savedstring();
     }
 
-    lv2host::instance delay (h, plugin, { { "wet", 0.9f } });
+    lv2host::instance delay (h, plugin, { { "wet", 90.0f } });
     std::vector<float> silence (block, 0.0f);
     delay.process (silence.data(), silence.data());
 
@@ -101,9 +102,9 @@ TEST (lv2editor, writes_the_plugins_own_changes_to_the_hosts_ports)
         lilv_node_free (name);
         return index;
     };
-    EXPECT_EQ (host.ports[port ("time")], std::vector<float> { 0.25f });
-    EXPECT_EQ (host.ports[port ("feedback")], std::vector<float> { 0.7f });
-    EXPECT_EQ (host.ports[port ("wet")], std::vector<float> { 0.4f }) << "the loaded state's wet, once";
+    EXPECT_EQ (host.ports[port ("time")], std::vector<float> { 393.75f });
+    EXPECT_EQ (host.ports[port ("feedback")], std::vector<float> { 70.0f });
+    EXPECT_EQ (host.ports[port ("wet")], std::vector<float> { 40.0f }) << "the loaded state's wet, once";
 
     // The randomize button pressed in the host's controls: the plug-in draws, and the button's port goes back off.
     delay.set ({ { "randomize", 1.0f } });

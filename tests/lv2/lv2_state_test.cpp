@@ -2,7 +2,7 @@
 // ports, or both) are where the sound starts, so the repeats come at the stored time from the first one, with no
 // glide from the defaults. Its parameters are control ports at the plug-in's own defaults, and a port moves the
 // plug-in when the host changes it, not when it merely holds an older value.
-#include "lv2host.h"
+#include "portnumbers.h"
 #include "state/sounds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,6 +11,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/presets/presets.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -30,10 +31,11 @@ constexpr int rate = 48000, block = 512;
 const std::string uri = TWNDL_LV2_URI;
 
 // A knob time of 0.25 is 20 ms + 5.98 s / 16: 393.75 ms, 18900 samples.
-const lv2host::settings session = {
+const lv2host::settings knobs = {
     { "time", 0.25f },   { "feedback", 0.5f }, { "wet", 1.0f },
     { "modamp", 0.0f },  { "lowpass", 0.0f },  { "oversampling", 0.0f },
 };
+const lv2host::settings session = inunits (knobs);
 constexpr int period = 18900;
 
 // The frames of one channel, from the first block on, where the output stands above 0.1.
@@ -115,6 +117,52 @@ TEST_F (lv2, a_restored_session_repeats_at_its_stored_time_from_the_first_repeat
     }
 }
 
+// Sessions saved before the ports held numbers in their units stored the knobs' 0..1 in them, and a state
+// without the bridge's mark says so. Such a session plays its stored values whether the host hands the ports their
+// old numbers or limits them to the new ranges; the host's later changes keep the old meaning (its automation),
+// and the instance saves without the mark, so the session reopens the same way. A state saved with the mark reads
+// its ports in units.
+TEST_F (lv2, a_session_saved_before_the_ports_had_units_keeps_its_values)
+{
+    std::vector<float> mins (lilv_plugin_get_num_ports (plugin)), maxs (mins.size());
+    lilv_plugin_get_port_ranges_float (plugin, mins.data(), maxs.data(), nullptr);
+    const auto limited = [&] (const std::string& symbol, float value) {
+        LilvNode* name = lilv_new_string (h.world, symbol.c_str());
+        const auto i = lilv_port_get_index (plugin, lilv_plugin_get_port_by_symbol (plugin, name));
+        lilv_node_free (name);
+        return std::clamp (value, mins[i], maxs[i]);
+    };
+    struct saving
+    {
+        const char* what;
+        bool marked;          // the state carries the bridge's mark
+        bool limit;           // the host limited the old numbers to the ports' ranges
+        float change;         // the host's later change of the time port
+    };
+    const saving ways[] = {
+        { "saved with units", true, false, inunits ("time", 0.5f) },
+        { "saved before, the old numbers in the ports", false, false, 0.5f },
+        { "saved before, the old numbers limited to the new ranges", false, true, 0.5f },
+    };
+    const std::vector<int> expected = { period, 2 * period, 3 * period };
+    for (const auto& way : ways)
+    {
+        lv2host::instance delay (h, plugin);
+        repeats (delay, 1, false);
+        for (const auto& [symbol, value] : way.marked ? session : knobs)
+            delay.setunchecked (symbol, way.limit ? limited (symbol, value) : value);
+        delay.restorestring (saved, way.marked);
+        EXPECT_EQ (repeats (delay, 3 * period / block + 4, true), expected) << way.what;
+
+        delay.setunchecked ("time", way.change);
+        repeats (delay, 1, false);
+        EXPECT_EQ (currentvalue (delay, 0), "0.5") << way.what << ": the host's change of the time port";
+        bool marked = ! way.marked;
+        delay.savedstring (&marked);
+        EXPECT_EQ (marked, way.marked) << way.what;
+    }
+}
+
 // A host shows and automates what the ports hold, so each parameter is a port at the plug-in's own default and
 // range (and nothing else a host would list a second time), and a port a host changes moves the plug-in while one
 // it leaves alone does not undo a state the plug-in loaded.
@@ -133,10 +181,12 @@ TEST_F (lv2, every_parameter_is_a_control_port_the_plugin_follows_when_it_change
         lilv_node_free (symbol);
         ASSERT_NE (port, nullptr) << id << " is not a port";
         EXPECT_TRUE (lilv_port_is_a (plugin, port, h.control) && lilv_port_is_a (plugin, port, h.input)) << id;
+        // The port's number in its units: its range is the parameter's whole range, its default the parameter's.
         const auto i = lilv_port_get_index (plugin, port);
-        EXPECT_EQ (defaults[i], ranged->convertFrom0to1 (ranged->getDefaultValue())) << id;
-        EXPECT_EQ (mins[i], ranged->getNormalisableRange().start) << id;
-        EXPECT_EQ (maxs[i], ranged->getNormalisableRange().end) << id;
+        const auto& range = ranged->getNormalisableRange();
+        EXPECT_EQ (defaults[i], inunits (id.c_str(), ranged->convertFrom0to1 (ranged->getDefaultValue()))) << id;
+        EXPECT_EQ (std::min (mins[i], maxs[i]), std::min (inunits (id.c_str(), range.start), inunits (id.c_str(), range.end))) << id;
+        EXPECT_EQ (std::max (mins[i], maxs[i]), std::max (inunits (id.c_str(), range.start), inunits (id.c_str(), range.end))) << id;
     }
     LilvNodes* writable = lilv_world_find_nodes (h.world, lilv_plugin_get_uri (plugin), h.writable, nullptr);
     EXPECT_EQ (lilv_nodes_size (writable), 0u) << "parameters listed as patch properties beside the ports";

@@ -24,10 +24,10 @@ TEST (realtime, lv2_ports_moving_every_block_take_no_lock_and_allocate_nothing)
 
     // Every control port, with a range to sweep (randomize stays off: it draws on the message thread).
     const std::vector<std::pair<std::string, std::pair<float, float>>> ports = {
-        { "time", { 0.1f, 0.6f } },   { "sync", { 0.0f, 8.0f } },       { "modamp", { 0.0f, 1.0f } },
-        { "modfreq", { 0.0f, 1.0f } }, { "pingpong", { -1.0f, 1.0f } }, { "pingpostfeedback", { 0.0f, 1.0f } },
-        { "feedback", { 0.0f, 0.9f } }, { "reverse", { 0.0f, 1.0f } },   { "chew", { 0.0f, 1.0f } },
-        { "pitch", { -12.0f, 12.0f } }, { "lowpass", { 0.0f, 1.0f } },   { "wet", { 0.0f, 1.0f } },
+        { "time", { 80.0f, 2200.0f } }, { "sync", { 0.0f, 8.0f } },       { "modamp", { 0.0f, 100.0f } },
+        { "modfreq", { 0.0225f, 2.4f } }, { "pingpong", { -100.0f, 100.0f } }, { "pingpostfeedback", { 0.0f, 1.0f } },
+        { "feedback", { 0.0f, 90.0f } }, { "reverse", { 0.0f, 100.0f } },   { "chew", { 0.0f, 100.0f } },
+        { "pitch", { -12.0f, 12.0f } }, { "lowpass", { 250.0f, 20000.0f } }, { "wet", { 0.0f, 100.0f } },
         { "hold", { 0.0f, 1.0f } },     { "oversampling", { 0.0f, 1.0f } } };
     const auto move = [&] (int b) {
         for (size_t i = 0; i < ports.size(); ++i)

@@ -195,46 +195,74 @@ void instance::process (const float* left, const float* right)
     lilv_instance_run (handle, (uint32_t) h.blocklength);
 }
 
-std::string instance::savedstring()
+namespace
+{
+bool endswith (const char* text, const char* end)
+{
+    const size_t n = std::strlen (text), m = std::strlen (end);
+    return n >= m && std::strcmp (text + n - m, end) == 0;
+}
+} // namespace
+
+std::string instance::savedstring (bool* unitsmark)
 {
     const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (handle, LV2_STATE__interface));
     if (state == nullptr)
         throw std::runtime_error ("has no state interface");
     struct sink
     {
-        LV2_URID stringtype;
+        host& h;
         std::string value;
-    } saved { h.id (LV2_ATOM__String), {} };
-    const auto store = [] (LV2_State_Handle s, uint32_t, const void* value, size_t size, uint32_t type, uint32_t) {
+        bool mark = false;
+    } saved { h, {} };
+    const auto store = [] (LV2_State_Handle s, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t) {
         auto& into = *static_cast<sink*> (s);
-        if (type == into.stringtype)
+        if (type == into.h.id (LV2_ATOM__String))
             into.value.assign (static_cast<const char*> (value), strnlen (static_cast<const char*> (value), size));
+        else if (const char* uri = into.h.urids.unmap (key); uri != nullptr && type == into.h.id (LV2_ATOM__Int)
+                 && size == sizeof (int32_t) && endswith (uri, ":PortUnits"))
+            into.mark = *static_cast<const int32_t*> (value) >= 1;
         return LV2_STATE_SUCCESS;
     };
     if (state->save (lilv_instance_get_handle (handle), store, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
                      h.features.data())
         != LV2_STATE_SUCCESS)
         throw std::runtime_error ("failed to save its state");
+    if (unitsmark != nullptr)
+        *unitsmark = saved.mark;
     return saved.value;
 }
 
-void instance::restorestring (const std::string& text)
+void instance::restorestring (const std::string& text, bool unitsmark)
 {
     const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (handle, LV2_STATE__interface));
     if (state == nullptr)
         throw std::runtime_error ("has no state interface");
     struct source
     {
-        LV2_URID stringtype;
+        host& h;
         const std::string& text;
-    } given { h.id (LV2_ATOM__String), text };
-    // The plug-in stores one string under one key: whatever key it asks for gets that string.
-    const auto retrieve = [] (LV2_State_Handle s, uint32_t, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
-        const auto& from = *static_cast<const source*> (s);
-        *size = from.text.size() + 1;
-        *type = from.stringtype;
+        bool mark;
+        int32_t one = 1;
+    } given { h, text, unitsmark };
+    // The state string under JUCE's key, the mark under the bridge's, nothing under any other.
+    const auto retrieve = [] (LV2_State_Handle s, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
+        auto& from = *static_cast<source*> (s);
+        const char* uri = from.h.urids.unmap (key);
         *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-        return from.text.c_str();
+        if (uri != nullptr && endswith (uri, ":StateString"))
+        {
+            *size = from.text.size() + 1;
+            *type = from.h.id (LV2_ATOM__String);
+            return from.text.c_str();
+        }
+        if (uri != nullptr && endswith (uri, ":PortUnits") && from.mark)
+        {
+            *size = sizeof (int32_t);
+            *type = from.h.id (LV2_ATOM__Int);
+            return &from.one;
+        }
+        return nullptr;
     };
     if (state->restore (lilv_instance_get_handle (handle), retrieve, &given, 0, h.features.data()) != LV2_STATE_SUCCESS)
         throw std::runtime_error ("failed to restore its state");

@@ -91,10 +91,11 @@ public:
     // and atoms) into the sequence, which has the whole port buffer to fill.
     void queue (std::function<void (LV2_Atom_Forge&)> write);
 
-    // The plug-in's saved state as the one string property it stores (JUCE's wrapper stores a single string), and
-    // that string given back to it through its state interface, as a host restoring a session does.
-    std::string savedstring();
-    void restorestring (const std::string& text);
+    // The plug-in's saved state as the one string property JUCE's wrapper stores (and whether the bridge marked
+    // its ports as holding numbers in their units), and that string given back to it through its state interface,
+    // with or without the mark, as a host restoring a session does.
+    std::string savedstring (bool* unitsmark = nullptr);
+    void restorestring (const std::string& text, bool unitsmark = true);
     // A preset of the plug-in's bundle (by its URI) restored through lilv, with its port values, as a host's preset
     // menu does.
     void restorepreset (const std::string& preseturi);

@@ -3,6 +3,8 @@
 //   --vst3 FOLDER  writes each sound as a VST3 preset file (NAME.vstpreset, its category in its metadata) into FOLDER
 #include "processor/processor.h"
 #include "state/sounds.h"
+#include "state/textformat.h"
+#include "state/unitvalues.h"
 
 #include <iostream>
 
@@ -50,12 +52,12 @@ int lv2 (const juce::File& bundle)
              << "\tpset:bank " << bank (s.category) << " ;\n"
              << "\tstate:state [ <" JucePlugin_LV2URI ":Program> \""
              << (TWNDLAudioProcessor::firstsoundprogram + (int) i) << "\"^^xsd:int ; ] ;\n";
-        // The sound's values for the host's controls too, which follow a preset's ports, not the plug-in; written
-        // with a decimal point, since hosts take a port's value only as a float.
+        // The sound's values for the host's controls too, which follow a preset's ports, not the plug-in: the
+        // ports' numbers in their units, written with a decimal point, since hosts take a port's value only as a float.
         const auto list = hostparameters::list;
         for (size_t row = 0; row < s.values.size(); ++row)
             text << (row == 0 ? "\tlv2:port " : "\t\t") << "[ lv2:symbol \"" << list[row].id << "\" ; pset:value "
-                 << juce::String (s.values[row], 6) << " ]" << (row + 1 < s.values.size() ? " ,\n" : " .\n");
+                 << textformat::decimal (unitvalues::fromvalue ((int) row, s.values[row])) << " ]" << (row + 1 < s.values.size() ? " ,\n" : " .\n");
     }
     return manifest.replaceWithText (text) ? 0 : fail ("could not write " + manifest.getFullPathName());
 }
