@@ -54,7 +54,9 @@ float fromvalue (int index, float value)
         case row::lowpass: return clamped (curves::cutoffhertz (std::clamp (v, 0.0, 1.0)), s.lowest, s.highest);
         default: break;
     }
-    return clamped (s.kind == unit::percent ? v * 100.0 : v, s.lowest, s.highest);
+    // A float's own value times 100 shows its rounding (0.15 as 15.000001). Rounded to a ten-thousandth of a
+    // percent, the number reads back within 5e-7 of the value, far below anything a knob or a text tells apart.
+    return clamped (s.kind == unit::percent ? std::round (v * 1e6) / 1e4 : v, s.lowest, s.highest);
 }
 
 float tovalue (int index, float number)

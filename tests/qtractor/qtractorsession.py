@@ -200,9 +200,10 @@ def place(win, at):
 # --- the session ---------------------------------------------------------------------------------------------------
 
 class Session:
-    def __init__(self, plugin, output, kind="CLAP"):
-        """`plugin`: the CLAP build's file, or the LV2 build's URI (found on LV2_PATH); `kind`: "CLAP" or "LV2"."""
-        self.plugin, self.output, self.kind = plugin, output, kind
+    def __init__(self, plugin, output, kind="CLAP", title="TWNDL"):
+        """`plugin`: the CLAP build's file, or the LV2 build's URI (found on LV2_PATH); `kind`: "CLAP" or "LV2";
+        `title`: what the titles of the plug-in's windows begin with (another plug-in's, for a comparison)."""
+        self.plugin, self.output, self.kind, self.title = plugin, output, kind, title
         self.work = tempfile.mkdtemp(prefix="twndl-qtractor-")
         self.processes = []
         self.env = dict(os.environ)
@@ -287,7 +288,7 @@ class Session:
         shutil.rmtree(self.work, ignore_errors=True)
 
     def plugin_window(self, test=lambda w: True):
-        return window(lambda w: w.name.startswith("TWNDL - ") and test(w))
+        return window(lambda w: w.name.startswith(self.title + " - ") and test(w))
 
     def open_form(self):
         """The form as "Properties..." in the menu of the track dialog's plug-in list opens it."""

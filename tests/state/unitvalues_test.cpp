@@ -47,7 +47,8 @@ TEST (unitvalues, a_number_says_what_the_hosts_text_says)
         EXPECT_EQ (textformat::fixed (unitvalues::fromvalue (row::modfreq, v), 1) + "hz", tospeed (v, 100)) << v;
         if (v > 0.0f)
             EXPECT_EQ (textformat::roundedinteger (unitvalues::fromvalue (row::lowpass, v)) + "hz", tocutoff (v, 100)) << v;
-        EXPECT_FLOAT_EQ (unitvalues::fromvalue (row::feedback, v), 100.0f * v);
+        // Percentages as a host shows them: 0.15 is 15, not 15.000001.
+        EXPECT_EQ (unitvalues::fromvalue (row::feedback, v), (float) k * 2.0f);
         EXPECT_NEAR (unitvalues::fromvalue (row::pingpong, 2.0f * v - 1.0f), 200.0f * v - 100.0f, 1e-4f);
     }
 }
