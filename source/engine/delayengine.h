@@ -88,7 +88,7 @@ public:
     // What the engine is made of, for tests and meters: where each channel's reversed reader stands in its
     // period, the delay line's length and width, the rate the limiter and the DC blocker run at, and the
     // shifter's pitch, rate and groups of channels.
-    const std::vector<int>& reversecounters() const noexcept { return output.reversecounters(); }
+    const std::vector<double>& reversecounters() const noexcept { return output.reversecounters(); }
     int linelength() const noexcept { return delay.length; }
     int linechannels() const noexcept { return delay.delaybuffer.getNumChannels(); }
     int limiterrate() const noexcept { return conditioner.limiterrate(); }

@@ -13,14 +13,14 @@ void outputstage::prepare (int rate, int channels, int maxchunk)
     samplerate = rate;
     channelcount = channels;
     channelposition = pingpong::positions (channelcount);
-    reversecounter.assign ((size_t) channelcount, 0);
+    reversecounter.assign ((size_t) channelcount, 0.0);
     w.resize (maxchunk);
 }
 
 void outputstage::reset()
 {
     postdamp.reset (0.0, 0.3, samplerate, channelcount);
-    std::fill (reversecounter.begin(), reversecounter.end(), 0);
+    std::fill (reversecounter.begin(), reversecounter.end(), 0.0);
     lastreverse = lastwet = -1.0;
 }
 
@@ -34,7 +34,7 @@ void outputstage::syncreverse (float pingpongnow)
 
 void outputstage::work::resize (int n)
 {
-    for (auto* v : { &glide, &backoffset, &backvalue })
+    for (auto* v : { &glide, &backoffset, &backvalue, &fadelength })
         v->assign ((size_t) n, 0.0);
     for (auto* v : { &where, &tap, &backwhere, &backtap, &fadewhere, &fadetap })
         v->assign ((size_t) n, 0.0f);
@@ -133,7 +133,7 @@ TWNDL_WIDE_STAGE void outputstage::process (float* const* io, int start, int n, 
         const double target = pingpong::posttarget (channelposition[c], channelcount, pp, q);
         double position = firstchunk ? target : postdamp.position[c];
         double velocity = postdamp.velocity[c];
-        int& counter = reversecounter[c];
+        double& counter = reversecounter[c];
         const float* times = chunktimes[ch];
         const float* loop = chunkloop[ch];
         float* out = io[ch] + start;

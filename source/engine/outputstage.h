@@ -36,14 +36,14 @@ public:
     // Lines up the reversed readers of all channels, taking them from the side the ping-pong leaves at full length.
     void syncreverse (float pingpongnow);
     // Where each channel's reversed reader stands in its period.
-    const std::vector<int>& reversecounters() const noexcept { return reversecounter; }
+    const std::vector<double>& reversecounters() const noexcept { return reversecounter; }
 
 private:
     friend struct enginereference;
 
     void forwardtaps (int ch, int n, double target, double& position, double& velocity);
     bool reversedpasses (int ch, int n, float* out, double target, double& position, double& velocity);
-    double reverseread (const float* line, int& counter, int writeposition, double t, double e);
+    double reverseread (const float* line, double& counter, int writeposition, double t, double e);
 
     int samplerate = 0;
     int channelcount = 0;
@@ -52,7 +52,7 @@ private:
     bool passes = true;
 
     functions::dampendvalue postdamp;
-    std::vector<int> reversecounter;
+    std::vector<double> reversecounter;
     // Each channel's place across the set, for the ping-pong.
     std::vector<double> channelposition;
     // Gains of the equal-power mixes, kept while reverse and wet sit still.
@@ -72,7 +72,7 @@ private:
     {
         std::vector<float> reverseknob, wetknob;
         std::vector<double> latency, reverse, reversegain, forwardgain, wetgain, drygain;
-        std::vector<double> glide, backoffset, backvalue;
+        std::vector<double> glide, backoffset, backvalue, fadelength;
         std::vector<float> where, tap, backwhere, backtap, fadewhere, fadetap;
         std::vector<int> fades;
 

@@ -18,7 +18,7 @@ TWNDL_WIDE_STAGE bool outputstage::reversedpasses (int ch, int n, float* out, do
     const int firstposition = delay->writeposition;
     const float* times = chunktimes[ch];
     const double* reverse = w.reverse.data();
-    int counter = reversecounter[(size_t) ch];
+    double counter = reversecounter[(size_t) ch];
     double glideposition = position, glidevelocity = velocity;
     // In a local, which the stores below cannot be taken to change.
     const int rate = samplerate;
@@ -28,6 +28,7 @@ TWNDL_WIDE_STAGE bool outputstage::reversedpasses (int ch, int n, float* out, do
     float* backwhere = w.backwhere.data();
     float* fadewhere = w.fadewhere.data();
     int* fades = w.fades.data();
+    double* fadelengths = w.fadelength.data();
     int fadecount = 0;
     // Reads this far behind the write position, or nearer, might touch the samples this chunk has written by then
     // (interpolation takes the sample after the position, and a float position is off by far less than one).
@@ -48,8 +49,10 @@ TWNDL_WIDE_STAGE bool outputstage::reversedpasses (int ch, int n, float* out, do
                 return false;
             offsets[k] = offset;
             backwhere[k] = (float) (base - offset);
-            if (offset <= fadelength)
+            const double fade = reversefadelength (period, rate, length - 2.0 - period);
+            if (offset <= fade)
             {
+                fadelengths[fadecount] = fade;
                 if (reaches (period + offset, k))
                     return false;
                 fades[fadecount] = k;
@@ -81,7 +84,7 @@ TWNDL_WIDE_STAGE bool outputstage::reversedpasses (int ch, int n, float* out, do
     for (int i = 0; i < fadecount; ++i)
     {
         const int k = fades[i];
-        reversed[k] = reversefade (reversed[k], (double) fadetap[i], offsets[k]);
+        reversed[k] = reversefade (reversed[k], (double) fadetap[i], offsets[k], fadelengths[i]);
     }
     const double* reversegains = w.reversegain.data();
     const double* forwardgains = w.forwardgain.data();
@@ -100,14 +103,14 @@ TWNDL_WIDE_STAGE bool outputstage::reversedpasses (int ch, int n, float* out, do
 
 // The reversed reading: a reader per channel that runs backwards through the newest part of the line, one delay
 // period at a time, with a short equal-power crossfade at each restart.
-double outputstage::reverseread (const float* line, int& counter, int writeposition, double t, double e)
+double outputstage::reverseread (const float* line, double& counter, int writeposition, double t, double e)
 {
     const double period = delaytime::samples (t, samplerate);
     const double offset = reversestep (counter, period, e);
     const double base = (double) writeposition + delay->length;
     double r = delay->read (line, (float) (base - offset));
-    if (offset <= fadelength)
-        r = reversefade (r, delay->read (line, (float) (base - (period + offset))), offset);
+    if (const double fade = reversefadelength (period, samplerate, delay->length - 2.0 - period); offset <= fade)
+        r = reversefade (r, delay->read (line, (float) (base - (period + offset))), offset, fade);
     return r;
 }
 

@@ -70,14 +70,20 @@ inline bool rampvalues (linearramp& smoother, float& live, float* out, int n)
     return still;
 }
 
-// The reversed reading crossfades from the previous period's over this many samples after each restart.
-constexpr double fadelength = 256.0;
-
-// The reversed reading r at an offset within the crossfade after a restart, mixed at equal power with the previous
-// period's reading.
-inline double reversefade (double r, double previous, double offset)
+// The reversed reading crossfades from the previous period's over the first offsets of each period: 40 ms of them
+// (20 ms heard, the reader moving two a sample), so that on a steady tone the two readings, in whatever phase they
+// meet, only swell or dip for a moment rather than click; at most half the period, and no further back than the
+// line holds beyond the period (`room`, samples). A line holds at least 255 beyond its longest period.
+inline double reversefadelength (double period, int rate, double room)
 {
-    const double phi = offset / fadelength * quarter;
+    return std::max (1.0, std::min ({ 0.04 * rate, 0.5 * period, room }));
+}
+
+// The reversed reading r at an offset within the crossfade after a restart (of `length` offsets), mixed at equal
+// power with the previous period's reading, the weights leaving and reaching their ends flat.
+inline double reversefade (double r, double previous, double offset, double length)
+{
+    const double phi = quarter * (0.5 - 0.5 * std::cos (offset / length * (2.0 * quarter)));
     return r * std::sin (phi) + previous * std::cos (phi);
 }
 
@@ -89,12 +95,18 @@ inline float outputmix (double reversegain, double reversed, double forwardgain,
 }
 
 // The reversed reader's next distance behind the write position, for a delay period and the glide factor e: its
-// counter steps on by two (the reader runs backwards as fast as the line fills) and restarts every period.
-inline double reversestep (int& counter, double period, double e)
+// counter steps on by two (the reader runs backwards as fast as the line fills) and comes round every period. It
+// comes round by the period itself, fraction and all, so the distance always moves by exactly two: the reader only
+// jumps where the distance wraps (from the period's end to the write position), which the crossfade covers by
+// reading on where the previous period would have gone. Set back to 0 instead, a counter whose period is not an
+// even number of samples would shift the reading by up to two samples at each round, a click on a steady tone.
+inline double reversestep (double& counter, double period, double e)
 {
-    counter += 2;
+    counter += 2.0;
     if (counter >= period)
-        counter = 0;
+        counter -= period;
+    if (! (counter < period))
+        counter = period > 0.0 ? std::fmod (counter, period) : 0.0;
     // The counter lies in 0..period and the factor in 0..1, so the sum lies in 0..2 periods: one subtraction is
     // the remainder, exactly.
     const double offset = counter - e * period + period;

@@ -241,7 +241,7 @@ TEST (engine, lining_up_the_reverse_cycles_takes_the_side_the_ping_pong_leaves_w
         }
 
         f.engine.syncreverse();
-        EXPECT_EQ (f.engine.reversecounters(), std::vector<int> ((size_t) c.channels, before[c.source]))
+        EXPECT_EQ (f.engine.reversecounters(), std::vector<double> ((size_t) c.channels, before[c.source]))
             << c.channels << " channels, ping-pong " << c.pingpong;
     }
 }

@@ -217,7 +217,7 @@ TEST (routingreverse, ping_post_switch_lines_up_the_reverse_cycles)
 
         r.set ("pingpostfeedback", 1.0f);
         r.model.take (r.engine);
-        EXPECT_EQ (r.engine.reversecounters(), std::vector<int> ((size_t) c.channels, before[c.source]))
+        EXPECT_EQ (r.engine.reversecounters(), std::vector<double> ((size_t) c.channels, before[c.source]))
             << c.channels << " channels, ping-pong " << c.pingpong;
     }
 }
