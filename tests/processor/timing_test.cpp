@@ -49,12 +49,10 @@ juce::AudioBuffer<float> render (double rate, bool oversampling, float pitch, do
     return f.render (burst ((int) (seconds * rate * (count + 1)), rate, smoothed), 512);
 }
 
-repeats measure (double rate, bool oversampling, float pitch, double seconds, int count)
+// The first channel's level over the last millisecond, at every sample.
+std::vector<double> envelopeof (const juce::AudioBuffer<float>& out, double rate)
 {
-    const auto out = render (rate, oversampling, pitch, seconds, count, pitch > 0.0f);
-    const double period = seconds * rate;
     const int total = out.getNumSamples();
-
     const int smooth = std::max (1, (int) (0.001 * rate));
     std::vector<double> envelope ((size_t) total, 0.0);
     double energy = 0.0;
@@ -65,6 +63,15 @@ repeats measure (double rate, bool oversampling, float pitch, double seconds, in
             energy -= (double) out.getSample (0, i - smooth) * out.getSample (0, i - smooth);
         envelope[(size_t) i] = std::sqrt (std::max (energy, 0.0) / smooth);
     }
+    return envelope;
+}
+
+repeats measure (double rate, bool oversampling, float pitch, double seconds, int count)
+{
+    const auto out = render (rate, oversampling, pitch, seconds, count, pitch > 0.0f);
+    const double period = seconds * rate;
+    const int total = out.getNumSamples();
+    const auto envelope = envelopeof (out, rate);
     repeats r;
     for (int k = 1; k <= count; ++k)
     {
@@ -137,6 +144,35 @@ TEST (timing, pitched_repeats_keep_the_set_period)
             EXPECT_LT (std::abs (p.bias), r.mean) << where;
             EXPECT_LT (p.worst, r.single) << where;
         }
+}
+
+TEST (timing, a_pitched_repeat_at_the_shortest_time_comes_after_the_shifters_own_delay)
+{
+    // The shifter's delay is the floor of a pitched repeat's time (the README gives it): set to 20 ms, the first
+    // repeat comes that late, no later, at every rate and oversampling setting. Segments short enough to bring it
+    // under 35 ms were measured and left: at 8 ms a 110 Hz tone shifted keeps none of its energy on its new
+    // pitch, a 440 Hz one 15 to 21 dB less than it should (against 34 to 56 dB off its line as it is).
+    struct row
+    {
+        float pitch;
+        double latest; // ms
+    };
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const bool oversampling : { true, false })
+            for (const auto& r : { row { 7.0f, 100.0 }, row { -7.0f, 82.0 }, row { 12.0f, 95.0 }, row { -12.0f, 66.0 } })
+            {
+                // Everything wet, so the first sound out is the first repeat: where it starts (a 1 ms level first at
+                // 30 % of its peak; the burst starts at 0) is its time.
+                const auto out = render (rate, oversampling, r.pitch, 0.02, 14, r.pitch > 0.0f);
+                const auto envelope = envelopeof (out, rate);
+                const double peak = *std::max_element (envelope.begin(), envelope.end());
+                const auto first = std::find_if (envelope.begin(), envelope.end(), [peak] (double level) {
+                    return level >= 0.3 * peak;
+                });
+                const double ms = 1000.0 * (double) (first - envelope.begin()) / rate;
+                EXPECT_LT (ms, r.latest) << rate << " Hz, oversampling " << oversampling << ", pitch " << r.pitch;
+                EXPECT_GT (ms, 20.0) << rate << " Hz, oversampling " << oversampling << ", pitch " << r.pitch;
+            }
 }
 
 TEST (timing, plain_repeats_land_on_the_sample_from_the_shortest_delay_up)
