@@ -22,8 +22,15 @@ const values fullchain { { row::pitch, 7.0f },   { row::chew, 0.5f },     { row:
                          { row::reverse, 0.5f }, { row::modamp, 0.5f },   { row::pingpong, 0.5f },
                          { row::pingpostfeedback, 0.0f } };
 
+// Ducking, low cut and bounce all on, half way or more.
+const values toolkit { { toolkitstage::duck, 1.0f }, { toolkitstage::lowcut, 0.5f }, { toolkitstage::bounce, 0.5f } };
+// The plug-in's default program, as its rows hold it.
+const values defaultprogram { { row::time, 0.32f },    { row::modamp, 0.15f }, { row::modfreq, 0.5f },
+                              { row::feedback, 0.5f }, { row::lowpass, 0.3f }, { row::wet, 0.4f },
+                              { row::pingpostfeedback, 1.0f } };
+
 void runengine (benchmark::State& state, int rate, int channels, bool oversampling, values settings,
-                int block = usualblock)
+                int block = usualblock, values extras = {})
 {
     delayengine engine;
     for (const auto& [r, v] : settings)
@@ -36,6 +43,8 @@ void runengine (benchmark::State& state, int rate, int channels, bool oversampli
         state.SkipWithError ("the engine did not prepare");
         return;
     }
+    for (const auto& [control, v] : extras)
+        engine.settoolkit (control, v, true);
     // A sine with a little noise, different on every channel, 64 blocks long.
     juce::AudioBuffer<float> source (channels, 64 * block), buffer (channels, block);
     juce::Random noise (1);
@@ -62,6 +71,12 @@ void runengine (benchmark::State& state, int rate, int channels, bool oversampli
 
 void engine_stereo_default (benchmark::State& s) { runengine (s, 48000, 2, true, {}); }
 void engine_stereo_oversampling_off (benchmark::State& s) { runengine (s, 48000, 2, false, {}); }
+void engine_stereo_toolkit (benchmark::State& s) { runengine (s, 48000, 2, true, {}, usualblock, toolkit); }
+void engine_stereo_default_program (benchmark::State& s) { runengine (s, 48000, 2, true, defaultprogram); }
+void engine_stereo_default_program_toolkit (benchmark::State& s)
+{
+    runengine (s, 48000, 2, true, defaultprogram, usualblock, toolkit);
+}
 void engine_stereo_full_chain (benchmark::State& s) { runengine (s, 48000, 2, true, fullchain); }
 void engine_stereo_full_chain_96k (benchmark::State& s) { runengine (s, 96000, 2, true, fullchain); }
 void engine_surround51_default (benchmark::State& s) { runengine (s, 48000, 6, true, {}); }
@@ -72,6 +87,9 @@ void engine_stereo_oversampling_off_64 (benchmark::State& s) { runengine (s, 480
 
 BENCHMARK (engine_stereo_default);
 BENCHMARK (engine_stereo_oversampling_off);
+BENCHMARK (engine_stereo_toolkit);
+BENCHMARK (engine_stereo_default_program);
+BENCHMARK (engine_stereo_default_program_toolkit);
 BENCHMARK (engine_stereo_full_chain);
 BENCHMARK (engine_stereo_full_chain_96k);
 BENCHMARK (engine_surround51_default);

@@ -6,6 +6,7 @@ set(TWNDL_ENGINE_SOURCES
     source/engine/conditionstage.cpp
     source/engine/shiftstage.cpp
     source/engine/lowpassstage.cpp
+    source/engine/toolkitstage.cpp
     source/engine/outputstage.cpp
     source/engine/reversed.cpp
     source/engine/oversampler.cpp

@@ -48,6 +48,7 @@ bool delayengine::prepare (int rate, int channels, int longestblock, bool oversa
     conditioner.prepare (factor * samplerate, channelcount, maxchunk);
     shifter.prepare (samplerate, oversamplingactive, channelcount, maxchunk, live[row::pitch]);
     filter.prepare (samplerate, channelcount, maxchunk);
+    toolkit.prepare (samplerate, channelcount, maxchunk);
     subsonicstage.prepare (samplerate, channelcount);
     output.prepare (samplerate, channelcount, maxchunk);
 
@@ -70,6 +71,7 @@ void delayengine::clear()
     conditioner.reset (oversamplingfactor() * samplerate);
     compensation.reset();
     filter.reset();
+    toolkit.reset();
     subsonicstage.clear();
     shifter.reset();
     firstblock = true;
@@ -203,6 +205,7 @@ delayengine::readouts delayengine::process (float* const* io, int samples, doubl
         }
         if (lowpassing && ! lowpassdone && ! (over && ! highrate && sharedloops))
             filter.process (loop, n);
+        toolkit.loop (loop, n);
         // Below hearing kept out while the pitch goes down.
         if (p < -0.005f)
             for (int ch = 0; ch < channelcount; ++ch)
@@ -211,8 +214,9 @@ delayengine::readouts delayengine::process (float* const* io, int samples, doubl
             subsonicstage.stop();
 
         // j. Output mix and the write into the delay line.
+        const double* duck = toolkit.duckgains (io, start, n);
         output.process (io, start, n, ramps, live, firstblock, times.times(), feedbackbuffer.getArrayOfReadPointers(),
-                        delay, compensation, latencytarget, out.level);
+                        delay, compensation, latencytarget, out.level, duck);
 
         // Only the first chunk after a reset snaps its glides.
         firstblock = false;

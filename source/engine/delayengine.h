@@ -13,6 +13,7 @@
 #include "engine/subsonic.h"
 #include "engine/tapstage.h"
 #include "engine/timestage.h"
+#include "engine/toolkitstage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -25,8 +26,8 @@ struct enginereference;
 // (`prepare`), sets its live values and ramps between chunks, and runs it over the host's blocks (`process`); it
 // knows nothing of hosts, parameters or threads beyond that. It runs each block in chunks through its stages, each
 // a class with its own state: the delay times, the feedback tap, the conditioning (DC blocker, limiter, clip,
-// chew) at the work rate, the pitch shifter, the lowpass, a subsonic filter while the pitch goes down, and the
-// output.
+// chew) at the work rate, the pitch shifter, the lowpass, the low cut and the bounce, a subsonic filter while the
+// pitch goes down, and the output (ducked where asked).
 //
 // The loop is closed through the delay line itself: the output stage writes the processed feedback signal, and
 // the next chunk's feedback tap reads it back, so everything in between acts on every repeat.
@@ -64,6 +65,8 @@ public:
     // A row's new value: its ramp glides there, or with `atonce` lands on it with the live value (a row without a
     // ramp takes it at once either way).
     void settarget (int row, float value, bool atonce);
+    // Ducking, low cut or bounce (`toolkitstage::control`), 0 to 1: its ramp glides there, or with `atonce` lands.
+    void settoolkit (int control, float value, bool atonce) { toolkit.settarget (control, value, atonce); }
     // The hold state's new value (0 or 1): its ramp runs there over 2 ms, or with `atonce` is there.
     void sethold (float hold, bool atonce);
     // Every ramp on its target and each live value with it, the hold ramp on `hold`.
@@ -129,6 +132,7 @@ private:
     conditionstage conditioner;
     shiftstage shifter;
     lowpassstage filter;
+    toolkitstage toolkit;
     subsonic subsonicstage;
     outputstage output;
 };

@@ -50,7 +50,7 @@ TWNDL_WIDE_STAGE void outputstage::process (float* const* io, int start, int n, 
                                             std::array<float, presetvaluecount>& live, bool first,
                                             const float* const* timesin, const float* const* loopin, delayline& into,
                                             latencycompensation& compensation, double latencytarget,
-                                            levelmeter& meter)
+                                            levelmeter& meter, const double* duckgains)
 {
     firstchunk = first;
     chunktimes = timesin;
@@ -92,6 +92,10 @@ TWNDL_WIDE_STAGE void outputstage::process (float* const* io, int start, int n, 
     if (still && ! steadyforward)
         for (auto* v : { &w.reverse, &w.reversegain, &w.forwardgain, &w.wetgain, &w.drygain })
             std::fill (v->begin() + 1, v->begin() + n, (*v)[0]);
+    // Ducking takes the wet gain down sample by sample (the steady forward mix below applies it itself).
+    if (duckgains != nullptr && ! steadyforward)
+        for (int k = 0; k < n; ++k)
+            w.wetgain[(size_t) k] *= duckgains[k];
 
     // Where the compensation jumped (the pitch shifter left or entered bypass), the forward repeats dip.
     for (int k = 0; k < n && k < dipping; ++k)
@@ -145,7 +149,11 @@ TWNDL_WIDE_STAGE void outputstage::process (float* const* io, int start, int n, 
             // the loop written into the line at the end.
             forwardtaps (ch, n, target, position, velocity);
             delay->read (line, where, tap, n);
-            if (steadyforward)
+            if (steadyforward && duckgains != nullptr)
+                for (int k = 0; k < n; ++k)
+                    out[k] = outputmix (reversegains[0], 0.0, forwardgains[0], tap[k], wetgains[0] * duckgains[k],
+                                        drygains[0], out[k]);
+            else if (steadyforward)
                 for (int k = 0; k < n; ++k)
                     out[k] = outputmix (reversegains[0], 0.0, forwardgains[0], tap[k], wetgains[0], drygains[0], out[k]);
             else

@@ -27,11 +27,13 @@ public:
     void prepare (int rate, int channels, int maxchunk);
     // The glides land with the next chunk, the reversed readers restart.
     void reset();
-    // Samples `start` to `start + n` of the host block `io`, advancing the reverse and wet ramps. `times` and
+    // Samples `start` to `start + n` of the host block `io`, advancing the reverse and wet ramps; `duckgains`, where
+    // given, take the wet signal down sample by sample. `times` and
     // `loop` are the chunk's times and loop signal per channel; the chunk goes into `line`, which moves on by it.
     void process (float* const* io, int start, int n, parameterramps& ramps, std::array<float, presetvaluecount>& live,
                   bool first, const float* const* times, const float* const* loop, delayline& line,
-                  latencycompensation& compensation, double latencytarget, levelmeter& meter);
+                  latencycompensation& compensation, double latencytarget, levelmeter& meter,
+                  const double* duckgains = nullptr);
 
     // Lines up the reversed readers of all channels, taking them from the side the ping-pong leaves at full length.
     void syncreverse (float pingpongnow);

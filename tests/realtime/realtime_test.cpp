@@ -114,6 +114,10 @@ outcome run (const configuration& c)
     for (int b = 0; b < blocks; b += 3)
     {
         change (f, b / 3);
+        // Ducking, low cut and bounce (the engine's until they have parameters of their own) gliding and resting,
+        // on and off.
+        const int step = b / 3;
+        f.processor->engine.settoolkit (step % 3, (float) ((step * 29) % 5) / 4.0f, step % 2 == 0);
         turn.store (1, std::memory_order_release);
         while (turn.load (std::memory_order_acquire) != 0)
             std::this_thread::yield();
