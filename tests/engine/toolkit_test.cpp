@@ -120,3 +120,23 @@ TEST (toolkit, bounce_sends_a_source_on_one_side_back_on_alternating_sides)
         EXPECT_NEAR (rmsdb (half, 0, period - 0.01, period + 0.04, rate), rmsdb (half, 1, period - 0.01, period + 0.04, rate), 1.0);
     }
 }
+
+TEST (toolkit, input_that_is_not_a_number_or_infinite_leaves_the_three_sounding)
+{
+    // Samples that are not numbers, infinities and huge values in the input, every control on: the repeats that
+    // follow are finite, and a tone afterwards comes back through all three.
+    const int rate = 48000;
+    juce::AudioBuffer<float> in (2, rate);
+    for (int i = 0; i < in.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            in.setSample (ch, i, (float) (0.2 * std::sin (2.0 * pi * 330.0 * i / rate)));
+    for (const float bad : { std::nanf (""), INFINITY, -INFINITY, 1e30f })
+        for (int i = 1000; i < 1100; ++i)
+            in.setSample (i % 2, i, bad);
+    const auto out = run (in, 0.1f, 0.8f, 2, { { toolkitstage::duck, 1.0f }, { toolkitstage::lowcut, 0.6f },
+                                               { toolkitstage::bounce, 0.7f } });
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << "channel " << ch << ", sample " << i;
+    EXPECT_GT (rms (out, 0, rate / 2, rate / 2), 1e-4);
+}
