@@ -4,7 +4,7 @@ its editor's first drawn picture (firstpicture.c), for TWNDL's CLAP build and fo
 peer: a GTK editor), each the first editor opened in a fresh qtractor, RUNS times each (3 unless given), in turn.
 Each qtractor runs in a fresh home, but Mesa's shader cache is one for the whole run, as on a musician's machine:
 the first opening fills it and is reported apart. Prints each run and the medians. Needs what tests/qtractor needs
-(qtractor, Xvfb, openbox, jackd, xdotool, a C compiler) and calf-plugins."""
+(qtractor, Xvfb, openbox, jackd, xdotool, a C compiler) and calf-plugins, which it installs through tools/setup.sh."""
 import os
 import statistics
 import subprocess
@@ -34,6 +34,8 @@ def once(kind, plugin, title, tool):
 
 def main():
     clap = os.path.abspath(sys.argv[1])
+    # The hosts' packages come with the project's own, the peer besides.
+    subprocess.run([os.path.join(HERE, "..", "..", "tools", "setup.sh"), "calf-plugins"], check=True)
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     work = tempfile.mkdtemp(prefix="twndl-opening-")
     tool = os.path.join(work, "firstpicture")

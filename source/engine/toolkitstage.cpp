@@ -115,9 +115,10 @@ void toolkitstage::loop (float* const* signal, int n)
             lastin[b] = inb;
             lastout[b] = outb;
             if (k < n)
+            {
                 onepole (xa + k, 1, a, c);
-            if (k < n)
                 onepole (xb + k, 1, b, c);
+            }
         }
         for (; ch < channelcount; ++ch)
             onepole (signal[ch], n, (size_t) ch, c);
@@ -139,33 +140,16 @@ void toolkitstage::loop (float* const* signal, int n)
             }
         }
 
-    auto& swap = ramps[bounce];
-    if (! swap.isSmoothing() && swap.getCurrentValue() > 0.0f)
-    {
-        const float b = swap.getCurrentValue();
+    if (values (bounce, n, amount))
         for (int pair = 0; pair + 1 < channelcount; pair += 2)
         {
             float* left = signal[pair];
             float* right = signal[pair + 1];
             for (int k = 0; k < n; ++k)
             {
-                const float l = left[k], r = right[k];
+                const float b = amount[(size_t) k], l = left[k], r = right[k];
                 left[k] = l + b * (r - l);
                 right[k] = r + b * (l - r);
-            }
-        }
-    }
-    else if (swap.isSmoothing() && values (bounce, n, amount))
-        for (int pair = 0; pair + 1 < channelcount; pair += 2)
-        {
-            float* left = signal[pair];
-            float* right = signal[pair + 1];
-            for (int k = 0; k < n; ++k)
-            {
-                const double b = amount[(size_t) k];
-                const double l = left[k], r = right[k];
-                left[k] = (float) ((1.0 - b) * l + b * r);
-                right[k] = (float) ((1.0 - b) * r + b * l);
             }
         }
 }

@@ -352,8 +352,10 @@ LV2_State_Status restore (LV2_Handle h, LV2_State_Retrieve_Function get, LV2_Sta
     size_t marksize = 0;
     uint32_t marktype = 0;
     const void* mark = get (sh, self.unitskeyurid, &marksize, &marktype, &got);
-    const bool units = mark != nullptr && marktype == self.atomint && marksize == sizeof (int32_t)
-                       && *static_cast<const int32_t*> (mark) >= 1;
+    int32_t markvalue = 0;
+    if (mark != nullptr && marktype == self.atomint && marksize == sizeof (markvalue))
+        std::memcpy (&markvalue, mark, sizeof (markvalue));
+    const bool units = markvalue >= 1;
 
     // The state's text, checked before it is decoded: a damaged one could ask for any amount of memory. The
     // processor then reads the state whole or refuses it, and the host hears which.

@@ -75,9 +75,8 @@ float tovalue (int index, float number)
             const double knob = curves::cutoffknob (n);
             return clamped (knob < 1e-6 ? 0.0 : knob, 0.0f, 1.0f);
         }
-        case row::pingpong: return clamped (n * 0.01, -1.0f, 1.0f);
         default: break;
     }
-    return s.kind == unit::percent ? clamped (n * 0.01, 0.0f, 1.0f) : clamped (n, s.lowest, s.highest);
+    return s.kind == unit::percent ? clamped (n * 0.01, 0.01f * s.lowest, 0.01f * s.highest) : clamped (n, s.lowest, s.highest);
 }
 } // namespace unitvalues
