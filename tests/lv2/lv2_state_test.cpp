@@ -212,28 +212,35 @@ TEST_F (lv2, every_parameter_is_a_control_port_the_plugin_follows_when_it_change
 TEST_F (lv2, ports_holding_no_number_or_huge_values_give_a_sound_result)
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-    lv2host::instance delay (h, plugin, session);
-    repeats (delay, 1, false);
-    EXPECT_EQ (currentvalue (delay, 0), "0.25");
-    struct careless
+    // Ports in units, and ports read the old way after a state saved before they had units.
+    for (const bool old : { false, true })
     {
-        float value;
-        const char* time; // the current program's time afterwards, as the state writes it
-    };
-    for (const auto& [value, time] : { careless { nan, "0.25" }, careless { inf, "1" }, careless { -inf, "0" },
-                                       careless { 1e30f, "1" }, careless { -1e30f, "0" }, careless { nan, "0" } })
-    {
-        // The range check of this host is bypassed the way a careless host would: straight into the port.
-        delay.setunchecked ("time", value);
-        delay.setunchecked ("feedback", value);
-        for (const int impulse : { 1, 0, 0, 0 })
+        lv2host::instance delay (h, plugin, session);
+        repeats (delay, 1, false);
+        if (old)
+            delay.restorestring (saved, false);
+        repeats (delay, 1, false);
+        EXPECT_EQ (currentvalue (delay, 0), "0.25");
+        struct careless
         {
-            repeats (delay, 1, impulse == 1);
-            for (const auto& channel : delay.out)
-                for (const float sample : channel)
-                    ASSERT_TRUE (std::isfinite (sample)) << value;
+            float value;
+            const char* time; // the current program's time afterwards, as the state writes it
+        };
+        for (const auto& [value, time] : { careless { nan, "0.25" }, careless { inf, "1" }, careless { -inf, "0" },
+                                           careless { 1e30f, "1" }, careless { -1e30f, "0" }, careless { nan, "0" } })
+        {
+            // The range check of this host is bypassed the way a careless host would: straight into the port.
+            delay.setunchecked ("time", value);
+            delay.setunchecked ("feedback", value);
+            for (const int impulse : { 1, 0, 0, 0 })
+            {
+                repeats (delay, 1, impulse == 1);
+                for (const auto& channel : delay.out)
+                    for (const float sample : channel)
+                        ASSERT_TRUE (std::isfinite (sample)) << value;
+            }
+            EXPECT_EQ (currentvalue (delay, 0), time) << value << (old ? ", old ports" : "");
         }
-        EXPECT_EQ (currentvalue (delay, 0), time) << value;
     }
 }
 
